@@ -1,0 +1,100 @@
+// The DOM document the updater writes its XML files with, in the shape of
+// the original DOM's document object. Handles share the document they come
+// from (it lives while any handle does). Every call checks its result and
+// raises EXMLError on failure.
+//
+// The xml text is the original DOM's: no declaration, no indentation, an
+// element without children as "<Name/>", "&", "<" and ">" escaped in text,
+// "&", "<" and '"' escaped in attribute values, every top-level node
+// followed by CR LF. Text is UTF-8.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/Exceptions.h"
+#include "base/Variant.h"
+
+namespace menvaro {
+
+MENVARO_EXCEPTION(EXMLError, Exception)
+
+class DOMElement;
+
+class DOMDocument {
+public:
+    // A new, empty document.
+    DOMDocument();
+
+    // Replaces the content with the parsed text and returns true; an empty
+    // text just clears the document. On a parse error the document is left
+    // empty, parseErrorReason() says why, and the result is false. Element
+    // handles taken before stop working (their calls raise).
+    bool loadXML(std::string_view text);
+    const std::string& parseErrorReason() const;
+
+    // A new element, not yet in the tree. Raises for a name that is not an
+    // XML name.
+    DOMElement createElement(std::string_view tagName);
+    // Makes `child` the root element. Raises when the document has one, or
+    // `child` belongs to another document.
+    DOMElement appendChild(const DOMElement& child);
+    // The root element, or a null handle.
+    DOMElement documentElement() const;
+
+    std::string xml() const;
+
+    bool operator==(const DOMDocument& o) const { return impl_ == o.impl_; }
+
+    struct Impl;
+
+private:
+    friend class DOMElement;
+    explicit DOMDocument(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    std::shared_ptr<Impl> impl_;
+};
+
+class DOMElement {
+public:
+    // A null handle; every call but IsNull raises.
+    DOMElement() = default;
+    bool IsNull() const { return !impl_; }
+
+    DOMDocument ownerDocument() const;
+    const char* nodeName() const;
+
+    // Appends `child` (moving it when it is in the tree already) and returns
+    // it. Raises for an element of another document and for an ancestor of
+    // this element.
+    DOMElement appendChild(const DOMElement& child);
+
+    // All text inside the element.
+    std::string text() const;
+    // Replaces the content with the text; an empty text leaves the element
+    // without children. Raises for characters that XML cannot hold.
+    void setText(std::string_view value);
+
+    // The value's text (VarToStr); Null and Empty set an empty value.
+    void setAttribute(std::string_view name, const Variant& value);
+    // The attribute's value, or Null when the element has none of that name.
+    Variant getAttribute(std::string_view name) const;
+
+    int childCount() const;
+    // The element's own xml text, without a line break.
+    std::string xml() const;
+
+    bool operator==(const DOMElement& o) const;
+
+private:
+    friend class DOMDocument;
+    DOMElement(std::shared_ptr<DOMDocument::Impl> impl, void* node, unsigned generation)
+        : impl_(std::move(impl)), node_(node), generation_(generation) {}
+    void Check() const;
+
+    std::shared_ptr<DOMDocument::Impl> impl_;
+    void* node_ = nullptr;  // the backing library's node
+    unsigned generation_ = 0;
+};
+
+}  // namespace menvaro
