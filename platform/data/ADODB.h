@@ -1,8 +1,10 @@
 // TADOConnection and TADOQuery: the connection to the product database and
-// the query that reads it, in the shape of the class library's ADO
-// components. The engine behind a connection is chosen from its Data Source
-// (Engine.h). A query reads its whole result when it opens, so RecordCount
-// is known at once and the records can be walked again.
+// the query that reads it, components in the shape of the class library's
+// ADO components, so that a data module's form resource creates them
+// ("object adoCon: TADOConnection", "object qryPublic: TADOQuery"). The
+// engine behind a connection is chosen from its Data Source (Engine.h). A
+// query reads its whole result when it opens, so RecordCount is known at
+// once and the records can be walked again.
 #pragma once
 
 #include <memory>
@@ -17,26 +19,28 @@ namespace menvaro {
 
 class TADOQuery;
 
-class TADOConnection {
+class TADOConnection : public TComponent {
+    MENVARO_CLASS(TADOConnection, TComponent)
 public:
-    TADOConnection();
-    virtual ~TADOConnection();
-    TADOConnection(const TADOConnection&) = delete;
-    TADOConnection& operator=(const TADOConnection&) = delete;
+    explicit TADOConnection(TComponent* owner);
+    ~TADOConnection() override;
+    // Closes the queries on this connection, then the connection.
+    void BeforeDestruction() override;
+    // Connects when the form resource said "Connected = True".
+    void Loaded() override;
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
-
+    // Published: ConnectionString, LoginPrompt (default True), Connected.
     const std::string& ConnectionString() const { return connectionString_; }
     // Raises EDatabaseError while connected (close first).
     void SetConnectionString(const std::string& value);
-    // Kept for the form resources; this layer shows no login dialog, so the
-    // connection always uses the credentials of its connection string.
+    // This layer shows no login dialog: the connection always uses the
+    // credentials of its connection string.
     bool LoginPrompt() const { return loginPrompt_; }
     void SetLoginPrompt(bool value) { loginPrompt_ = value; }
-
     bool Connected() const { return engine_ != nullptr; }
+    // While a form resource is read, the value is kept for Loaded.
     void SetConnected(bool value);
+
     // Parses the connection string and connects; raises EDatabaseError or
     // EADOError (the engine's message) and stays closed on failure. Opening
     // an open connection does nothing.
@@ -47,31 +51,34 @@ public:
     // The open engine; raises EDatabaseError when not connected.
     IDbConnection& Engine() const;
 
+protected:
+    // Forgets a query that is freed.
+    void Notification(TComponent* component, TOperation operation) override;
+
 private:
     friend class TADOQuery;
     void AttachQuery(TADOQuery* q);
     void DetachQuery(TADOQuery* q);
 
-    std::string name_;
     std::string connectionString_;
     bool loginPrompt_ = true;
+    bool streamedConnected_ = false;
     std::unique_ptr<IDbConnection> engine_;
     std::vector<TADOQuery*> queries_;
 };
 
 class TADOQuery : public TDataSet {
+    MENVARO_CLASS(TADOQuery, TDataSet)
 public:
-    TADOQuery();
+    explicit TADOQuery(TComponent* owner);
     ~TADOQuery() override;
 
+    // Published: Connection, SQL, Active.
     TADOConnection* Connection() const { return connection_; }
     // Closes the query when the connection changes.
     void SetConnection(TADOConnection* value);
-
     // The statement; changing the text closes an open query.
-    TStrings& SQL() { return sql_; }
-    const TStrings& SQL() const { return sql_; }
-    void SetSQL(const TStrings& value) { sql_.Assign(value); }
+    TStringList* SQL() const { return sql_.get(); }
 
     // Query results are read-only here.
     bool CanModify() const override { return false; }
@@ -79,11 +86,17 @@ public:
 protected:
     // Connects the connection when needed, runs the SQL text and reads the result.
     void InternalOpen() override;
+    // Forgets a connection that is freed.
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     friend class TADOConnection;
     TADOConnection* connection_ = nullptr;
-    TStringList sql_;
+    std::unique_ptr<TStringList> sql_;
 };
+
+// Registers the data classes with the class registry, for programs whose
+// code names none of them but whose form resources do.
+void RegisterDataClasses();
 
 }  // namespace menvaro
