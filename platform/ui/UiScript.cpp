@@ -70,6 +70,8 @@ TUiScript ParseUiScript(const std::string& text, const std::string& fileName) {
                         char e = line[i++];
                         if (e == 'n')
                             s.push_back('\n');
+                        else if (e == 'r')
+                            s.push_back('\r');
                         else if (e == 't')
                             s.push_back('\t');
                         else if (e == '"' || e == '\\')
