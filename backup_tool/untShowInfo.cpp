@@ -37,7 +37,7 @@ void TfrmShowInfo::FormActivate(TObject*) {
     Application->ProcessMessages();
     // Once, also when a message box of the job activates the window again;
     // what it raises, ShowInfoRun raises again once the window is down.
-    RunJobOnce(Job, this, JobError);
+    RunJobOnce(Job, *this, JobError);
     PostMessage(Handle(), WM_CLOSE);
 }
 

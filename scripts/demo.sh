@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# The demo: installs what it needs, builds the tools and runs their main job
-# on the embedded default (a SQLite product database made from demo/).
+# The demo: installs what it needs, builds the two programs and the demo
+# product database (nothing else), and runs the programs' main jobs on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j "$(nproc)"
-
-if [ -x demo/run.sh ]; then
-  exec demo/run.sh build/release
-fi
-echo "demo: the tools are built in build/release; no program is ready to run yet."
+cmake --build build/release --target Pelgrane Storvik demo_database
+demo/run.sh build/release
+echo "demo: succeeded; the handheld's files, the backups and any screenshots are under $PWD/build/release/demo-run/"

@@ -40,6 +40,10 @@ write_demo_settings "$work/registry.reg" "$install/db" "$install/db"
 
 cat > "$work/pelgrane.script" <<SCRIPT
 screenshot UpdateForm "$work/pelgrane-main.png"
+click btnBuildData
+wait job
+screenshot frmProgressBar "$work/pelgrane-busy.png"
+wait idle
 click btnClose
 SCRIPT
 
@@ -53,8 +57,10 @@ press Tab
 press End
 screenshot frmDataTools "$work/storvik-backup.png"
 click fxbtnBackup
-expect Message text "备份数据库成功!"
+wait job
 screenshot frmShowInfo "$work/storvik-wait.png"
+wait idle
+expect Message text "备份数据库成功!"
 click OK
 press Ctrl+Tab
 type dtpResumeDate "20240510"
@@ -67,7 +73,7 @@ export MENVARO_UI=headless MENVARO_REGISTRY="$work/registry.reg"
 MENVARO_DEVICE_ROOT="$work/handheld" MENVARO_UI_SCRIPT="$work/pelgrane.script" "$install/Pelgrane"
 MENVARO_UI_SCRIPT="$work/storvik.script" "$install/Storvik"
 
-for shot in pelgrane-main storvik-login storvik-backup storvik-wait storvik-restore; do
+for shot in pelgrane-main pelgrane-busy storvik-login storvik-backup storvik-wait storvik-restore; do
   cp "$work/$shot.png" "$root/docs/$shot.png"
   echo "screenshots: docs/$shot.png"
 done

@@ -107,7 +107,13 @@ void TUpdateForm::FormCreate(TObject*) {
     // Nothing is built yet, also when the settings cannot be read: the error
     // is shown and the window opens without a connection string.
     ScopeGuard nothingBuilt([&] { btnUpdateData->SetEnabled(false); });
-    LoadConnectionSettings();
+    try {
+        LoadConnectionSettings();
+    } catch (const std::exception& e) {
+        // Told again when a build asks for the database; the crash log has it now.
+        SettingsError = e.what();
+        throw;
+    }
 }
 
 void TUpdateForm::LoadConnectionSettings() {
@@ -148,7 +154,7 @@ void TUpdateForm::btnBuildDataClick(TObject*) {
         DeleteAtomicWriteLeftovers(SourceFolder);
         if (ConnectionString.empty()) {
             locks.held.clear();
-            ShowMsg("服务端没有设置数据源！", 0);
+            ShowMsg(SettingsError.empty() ? "服务端没有设置数据源！" : "服务端没有设置数据源！\r\n" + SettingsError, 0);
             return;
         }
         lblHint->SetCaption(kHintBuilding);

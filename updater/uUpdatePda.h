@@ -43,6 +43,8 @@ public:
     std::string DeviceFolder;
     // The database connection string made at start-up.
     std::string ConnectionString;
+    // Why the settings could not be read at start-up ("" when they were).
+    std::string SettingsError;
 
     void FormCreate(TObject* Sender);
     void btnSourceClick(TObject* Sender);

@@ -37,7 +37,7 @@ void TfrmProgressBar::FormActivate(TObject*) {
     // The job runs once, even when a box it shows activates the window again;
     // the window still closes when it raises, and the caller of
     // RunWithProgress gets the exception once it is gone.
-    RunJobOnce(OnRun, this, JobError);
+    RunJobOnce(OnRun, *this, JobError);
     PostMessage(Handle(), WM_CLOSE);
 }
 

@@ -130,9 +130,7 @@ TEST_F(DataTools, AFailedBackupSavesTheSettingsButDeletesNothing) {
     Press(&TfrmDataTools::fxbtnBackupClick, {"OK"});
     // The reason under it: the error's own text, for a cause of no words of its own.
     ASSERT_EQ(texts_.size(), 1u);
-    EXPECT_EQ(texts_[0], "备份数据库失败!\r\nCannot open database \"nosuchdatabase\": there is no file "
-                         "nosuchdatabase.db in " +
-                             server());
+    EXPECT_EQ(texts_[0], "备份数据库失败!\r\n无法打开数据库\"nosuchdatabase\"：" + server() + "中没有文件nosuchdatabase.db");
     EXPECT_FALSE(Exists("database20240510"));
     EXPECT_TRUE(Exists("database20240502"));
     EXPECT_TRUE(Exists("database20240101"));

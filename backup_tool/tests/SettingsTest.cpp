@@ -78,7 +78,7 @@ TEST_F(Settings, ADamagedFileRaisesOnOpeningNamingItsLineAndIsLeftAsItWas) {
         ADD_FAILURE() << "opened a damaged file";
     } catch (const ERegistryException& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "The settings file \"" + file() + "\" is damaged at line 2: a key line must end with \"]\"");
+                  "设置文件\"" + file() + "\"第2行已损坏：键行必须以\"]\"结尾");
     }
     EXPECT_EQ(RegIni, nullptr);
     EXPECT_EQ(ReadFileBytes(file()), damaged);

@@ -376,36 +376,19 @@ TEST_F(Storvik, SettingsThatCannotBeWrittenAtTheStartEndTheProgramBeforeAnything
     }
     const std::string before = ReadFileBytes(registry);
     // What the settings say when this write fails, as that user sees it.
-    std::string expected;
-    {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(77);
-            ::setenv("MENVARO_REGISTRY", registry.c_str(), 1);
-            try {
-                TRegistryIniFile ini("SOFTWARE\\Corvanel");
-                ini.WriteString("", "DataBackupDir", "/x");
-            } catch (const std::exception& e) {
-                const std::string m = e.what();
-                if (::write(fds[1], m.data(), m.size()) < 0) ::_exit(4);
-                ::_exit(3);
-            }
-            ::_exit(0);
+    const std::optional<std::string> told = test::AnswerAsAnotherUser([&] {
+        ::setenv("MENVARO_REGISTRY", registry.c_str(), 1);
+        try {
+            TRegistryIniFile ini("SOFTWARE\\Corvanel");
+            ini.WriteString("", "DataBackupDir", "/x");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
         }
-        ::close(fds[1]);
-        char buffer[512];
-        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) expected.append(buffer, n);
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot become another user";
-        ASSERT_EQ(WEXITSTATUS(status), 3) << "the write did not fail";
-    }
-    EXPECT_NE(expected.find(registry), std::string::npos) << expected;
+        return std::string("the write did not fail");
+    });
+    if (!told) GTEST_SKIP() << "cannot become another user";
+    const std::string expected = *told;
+    EXPECT_EQ(expected, "无法写入设置文件\"" + registry + "\"：Permission denied");
     // The message, then the end: no login dialog, no window, no backup folder.
     const std::string script = "expect Message text \"" + ReplaceAll(expected, "\"", "\\\"") + "\"\nclick OK\n";
     EXPECT_EQ(Run(script, "MENVARO_REGISTRY='" + registry + "'", as), 1) << output_;
@@ -443,8 +426,8 @@ TEST_F(Storvik, ADamagedSettingsFileIsShownAndEndsTheProgramWithAnError) {
     WriteFileAtomic(dir_.path() + "registry.reg",
                     "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvanel\r\n");
     const std::string before = Registry();
-    EXPECT_EQ(Run("expect Message text \"The settings file \\\"" + dir_.path() +
-                  "registry.reg\\\" is damaged at line 2: a key line must end with \\\"]\\\"\"\n"
+    EXPECT_EQ(Run("expect Message text \"设置文件\\\"" + dir_.path() +
+                  "registry.reg\\\"第2行已损坏：键行必须以\\\"]\\\"结尾\"\n"
                   "click OK\n"),
               1)
         << output_;

@@ -126,6 +126,25 @@ TEST_F(Windows, TheWaitWindowRunsItsJobOnceUnderTheAnimationAndClosesItself) {
     EXPECT_TRUE(IsWindowEnabled(other->Handle()));
 }
 
+TEST_F(Windows, WhileABackupWorksTheWaitWindowShowsWholeAndItsClipPlays) {
+    ASSERT_TRUE(ShowInfoOpen("正在备份Menvaro数据库,请稍等..."));
+    TfrmShowInfo* window = ShowInfoWindow();
+    std::vector<TBitmap> shots;
+    // SQL Server working on the backup for a second, no message pumped.
+    ShowInfoRun([&](TObject*) { shots = ShownWhileWorking(window, 11, 100); });
+    TBitmap painted;
+    ASSERT_TRUE(CopyWindowSurface(window->WindowHandle(), painted));
+    const TRect clip = window->Animate->BoundsRect();
+    const TRect message = window->lblInfo->BoundsRect();
+    // Before the job began: the panels, the title and the message, and the
+    // clip on its first frame.
+    EXPECT_TRUE(SameOutside(shots[0], painted, clip));
+    EXPECT_GT(DarkPixels(shots[0], message), 100);
+    EXPECT_EQ(AnimationFrameShown(shots[0], window->Animate), 1);
+    EXPECT_GE(AnimationFramesShown(shots, window->Animate).size(), 5u) << "the clip hardly moved";
+    EXPECT_TRUE(ShowInfoClose());
+}
+
 TEST_F(Windows, AJobShowingAMessageBoxRunsOnce) {
     ASSERT_TRUE(ShowInfoOpen("信息"));
     int runs = 0;

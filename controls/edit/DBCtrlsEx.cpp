@@ -837,7 +837,7 @@ void TCustomDBEditEx::UpdateFixedHeight() {
     }
 }
 
-void TCustomDBEditEx::UpdateHeight() {
+int TCustomDBEditEx::FixedHeight() const {
     TBitmap b(1, 1);
     b.Canvas().Font().Assign(*Font());
     const int m = b.Canvas().TextMetrics().Height;
@@ -845,10 +845,16 @@ void TCustomDBEditEx::UpdateHeight() {
     if (flat_) k -= 2;
     const int inset = GetSystemMetrics(SM_CYBORDER) * k;
     const TCustomImageList* images = image_ ? image_->Images() : nullptr;
-    if (images && image_->UseImageHeight() && images->Height() > m)
-        SetHeight(inset + images->Height());
-    else
-        SetHeight(inset + m);
+    if (images && image_->UseImageHeight() && images->Height() > m) return inset + images->Height();
+    return inset + m;
+}
+
+void TCustomDBEditEx::UpdateHeight() { SetHeight(FixedHeight()); }
+
+bool TCustomDBEditEx::CanAutoSize(int&, int& height) {
+    if (BorderStyle() != bsSingle) return false;
+    height = FixedHeight();
+    return true;
 }
 
 void TCustomDBEditEx::ApplyButton(TEditButtonEx* item, ButtonPair& pair, int& height) {

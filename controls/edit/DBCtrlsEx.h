@@ -244,12 +244,16 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     void PaintWindow(HDC dc) override;
+    // The height of UpdateHeight, also when the edit sizes itself.
+    bool CanAutoSize(int& width, int& height) override;
     void Resize() override;
     bool EditCanModify() override;
     void Change() override;
     void KeyDown(std::uint16_t& key, TShiftState shift) override;
     void KeyPress(char& key) override;
 
+    // The height by the fonts, the border and the image (UpdateHeight).
+    int FixedHeight() const;
     // Rectangles in client coordinates.
     TRect ButtonsRect() const;
     TRect ImageRect() const;

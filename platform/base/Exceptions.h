@@ -67,6 +67,11 @@ private:
 [[noreturn]] void RaiseLastOSError(const std::string& what);
 // The system's text for an errno value.
 std::string SysErrorMessage(int err);
+// The system's reason in the message of a file error of this library
+// ('Cannot open file "x". Permission denied' gives 'Permission denied'), for
+// a caller that says in its own words which file failed; any other message
+// whole.
+std::string FileErrorReason(const std::exception& e);
 
 // Ends the current action silently.
 [[noreturn]] void Abort();

@@ -12,7 +12,7 @@ namespace menvaro {
 
 std::string FindSqliteCatalog(const std::string& folder, const std::string& catalog) {
     if (catalog.empty() || catalog.find('/') != std::string::npos || catalog == "." || catalog == "..")
-        throw EDatabaseError("'" + catalog + "' is not a database name");
+        throw EDatabaseError("\"" + catalog + "\"不是数据库名");
     const std::string wanted = catalog + ".db";
     const std::string dir = IncludeTrailingPathDelimiter(folder);
     if (FileExists(dir + wanted)) return dir + wanted;
@@ -22,10 +22,9 @@ std::string FindSqliteCatalog(const std::string& folder, const std::string& cata
         if (SameText(rec.Name, wanted)) matches.push_back(rec.Name);
     FindClose(rec);
     if (matches.empty())
-        throw EDatabaseError("Cannot open database \"" + catalog + "\": there is no file " + wanted + " in " + dir);
+        throw EDatabaseError("无法打开数据库\"" + catalog + "\"：" + dir + "中没有文件" + wanted);
     if (matches.size() > 1)
-        throw EDatabaseError("Cannot open database \"" + catalog + "\": " + dir + " holds several files named " +
-                             wanted + " in different letter case");
+        throw EDatabaseError("无法打开数据库\"" + catalog + "\"：" + dir + "中有几个只是大小写不同的文件" + wanted);
     return dir + matches.front();
 }
 

@@ -60,7 +60,7 @@ public:
             const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
             db_ = nullptr;
-            throw EADOError("Cannot open the database '" + path + "': " + message);
+            throw EADOError("无法打开数据库文件\"" + path + "\"：" + message);
         }
         // A backup or restore in progress holds a lock for a moment; wait
         // for it rather than fail at once.
@@ -73,7 +73,7 @@ public:
         } catch (const EADOError& e) {
             sqlite3_close(db_);
             db_ = nullptr;
-            throw EADOError("Cannot open the database '" + path + "': " + e.Message());
+            throw EADOError("无法打开数据库文件\"" + path + "\"：" + e.Message());
         }
     }
 
@@ -122,7 +122,8 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail() const { throw EADOError(sqlite3_errmsg(db_)); }
+    // The database engine's own reason follows as it is.
+    [[noreturn]] void Fail() const { throw EADOError(std::string("数据库语句出错：") + sqlite3_errmsg(db_)); }
 
     // A database declares a handful of types; each is read once.
     TFieldDef DeclaredType(const char* declared) {
@@ -151,13 +152,12 @@ private:
         const bool wide = d.DataType == TFieldType::ftFixedWideChar;
         const int limit = wide ? 4000 : 8000;
         if (d.Size > limit)
-            throw EADOError("Column '" + d.Name + "' is declared " + declared + "; a " + (wide ? "nchar" : "char") +
-                            " column holds at most " + std::to_string(limit));
+            throw EADOError("列\"" + d.Name + "\"声明为" + declared + ",而" + (wide ? "nchar" : "char") + "列最多只能有" +
+                            std::to_string(limit) + "个字符");
     }
 
     [[noreturn]] static void BadValue(const TFieldDef& d, int row, const std::string& value, const char* what) {
-        throw EADOError("Column '" + d.Name + "' of row " + std::to_string(row + 1) + " holds '" + value +
-                        "', which is not " + what);
+        throw EADOError("第" + std::to_string(row + 1) + "行的列\"" + d.Name + "\"的值\"" + value + "\"不是" + what);
     }
 
     // The bytes of a text or blob value, valid until the next step.
@@ -201,7 +201,7 @@ private:
                         rows.SetInteger(row, c, v);
                         return;
                     }
-                    BadValue(d, row, t, "an integer");
+                    BadValue(d, row, t, "整数");
                 }
             case Reader::Boolean:
                 if (storage == SQLITE_INTEGER) {
@@ -217,7 +217,7 @@ private:
                         rows.SetInteger(row, c, 0);
                         return;
                     }
-                    BadValue(d, row, t, "a bit value");
+                    BadValue(d, row, t, "位值(0或1)");
                 }
             case Reader::Float:
                 if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
@@ -230,7 +230,7 @@ private:
                         rows.SetFloat(row, c, v);
                         return;
                     }
-                    BadValue(d, row, t, "a number");
+                    BadValue(d, row, t, "数字");
                 }
             case Reader::Currency: {
                 // Integers and texts convert exactly; a stored double rounds
@@ -240,13 +240,13 @@ private:
                     const std::int64_t i = sqlite3_column_int64(s, c);
                     if (i > std::numeric_limits<std::int64_t>::max() / 10000 ||
                         i < std::numeric_limits<std::int64_t>::min() / 10000)
-                        BadValue(d, row, TextOf(s, c), "a money value");
+                        BadValue(d, row, TextOf(s, c), "金额");
                     rows.SetCurrency(row, c, i * 10000);
                     return;
                 }
                 if (storage == SQLITE_FLOAT) {
                     const double x = sqlite3_column_double(s, c);
-                    if (!(std::fabs(x) < 9.2e14)) BadValue(d, row, TextOf(s, c), "a money value");
+                    if (!(std::fabs(x) < 9.2e14)) BadValue(d, row, TextOf(s, c), "金额");
                     rows.SetCurrency(row, c, CurrencyFromDouble(x));
                     return;
                 }
@@ -255,7 +255,7 @@ private:
                     rows.SetCurrency(row, c, v);
                     return;
                 }
-                BadValue(d, row, t, "a money value");
+                BadValue(d, row, t, "金额");
             }
             case Reader::DateTime: {
                 // Read in place: the engine's text is checked, not kept.
@@ -265,7 +265,7 @@ private:
                     rows.SetDateTime(row, c, v);
                     return;
                 }
-                BadValue(d, row, std::string(t), "a date and time (YYYY-MM-DD HH:MM:SS)");
+                BadValue(d, row, std::string(t), "日期时间(YYYY-MM-DD HH:MM:SS)");
             }
             case Reader::Dynamic:
                 switch (storage) {
@@ -313,7 +313,7 @@ private:
 }  // namespace
 
 std::unique_ptr<IDbConnection> OpenSqliteConnection(const std::string& path) {
-    if (!FileExists(path)) throw EADOError("Cannot open the database '" + path + "': the file does not exist");
+    if (!FileExists(path)) throw EADOError("无法打开数据库文件\"" + path + "\"：文件不存在");
     return std::make_unique<SqliteConnection>(path);
 }
 

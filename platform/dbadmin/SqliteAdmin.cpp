@@ -52,18 +52,18 @@ struct StatementCloser {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-// A file as the user knows it ("The database file '...'") and which one it is.
+// A file as the user knows it (数据库文件"...") and which one it is.
 struct TSubject {
     std::string Text;
     TDbAdminFile File;
 };
 
 TSubject DatabaseSubject(const std::string& catalog) {
-    return {"The database file " + Quoted(catalog), TDbAdminFile::Database};
+    return {"数据库文件" + Quoted(catalog), TDbAdminFile::Database};
 }
-TSubject BackupSubject(const std::string& file) { return {"The backup file " + Quoted(file), TDbAdminFile::BackupFile}; }
+TSubject BackupSubject(const std::string& file) { return {"备份文件" + Quoted(file), TDbAdminFile::BackupFile}; }
 
 [[noreturn]] void Fail(const TSubject& subject, const std::string& what, TDbAdminFailure failure) {
     throw EDbAdminError(subject.Text + what, failure, subject.File);
@@ -79,13 +79,12 @@ TSubject BackupSubject(const std::string& file) { return {"The backup file " + Q
     const int err = db && systemCall ? sqlite3_system_errno(db) : 0;
     if (err != 0) message += ": " + SysErrorMessage(err);
     switch (code) {
-        case SQLITE_NOTADB: Fail(subject, " is not a SQLite database (" + message + ")", TDbAdminFailure::Damaged);
-        case SQLITE_CORRUPT: Fail(subject, " is damaged (" + message + ")", TDbAdminFailure::Damaged);
+        case SQLITE_NOTADB: Fail(subject, "不是SQLite数据库（" + message + "）", TDbAdminFailure::Damaged);
+        case SQLITE_CORRUPT: Fail(subject, "已损坏（" + message + "）", TDbAdminFailure::Damaged);
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             Fail(subject,
-                 " is in use: another connection held a lock on it for longer than " + std::to_string(busyTimeoutMs) +
-                     " ms",
+                 "正被使用：另一个连接锁住它已超过" + std::to_string(busyTimeoutMs) + "毫秒",
                  TDbAdminFailure::InUse);
         default: break;
     }
@@ -96,15 +95,15 @@ TSubject BackupSubject(const std::string& file) { return {"The backup file " + Q
         failure = TDbAdminFailure::NoPermission;
     else if (err != 0)
         failure = FailureOfErrno(err);
-    if (failing) Fail(subject, std::string(" ") + failing + " (" + message + ")", failure);
-    Fail(subject, ": " + message, failure);
+    if (failing) Fail(subject, std::string(failing) + "（" + message + "）", failure);
+    Fail(subject, "：" + message, failure);
 }
 
 Db Open(const std::string& path, int flags, const TSubject& subject, int busyTimeoutMs) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     Db db(raw);
-    if (rc != SQLITE_OK) FileError(subject, raw, rc, busyTimeoutMs, "cannot be opened");
+    if (rc != SQLITE_OK) FileError(subject, raw, rc, busyTimeoutMs, "无法打开");
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, busyTimeoutMs);
     return db;
@@ -176,26 +175,26 @@ void CheckFileSize(const std::string& path, const TSubject& subject) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        Fail(subject, " cannot be read (" + SysErrorMessage(err) + ")", FailureOfErrno(err));
+        Fail(subject, "无法读取（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
     }
     ScopeGuard closeFile([fd] { ::close(fd); });
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
-        Fail(subject, " cannot be read (" + SysErrorMessage(err) + ")", FailureOfErrno(err));
+        Fail(subject, "无法读取（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
     }
     const THeader h = ReadHeader(fd);
-    const std::string length = std::to_string(st.st_size) + " bytes long";
+    const std::string length = std::to_string(st.st_size) + "字节";
     if (h.Read < 100)
-        Fail(subject, " is damaged (it is " + length + ", too short for a database)", TDbAdminFailure::Damaged);
-    if (!h.Magic) Fail(subject, " is not a SQLite database (its header is another)", TDbAdminFailure::Damaged);
-    if (h.PageSize == 0) Fail(subject, " is damaged (its header gives no valid page size)", TDbAdminFailure::Damaged);
-    if (h.PageCount == 0) Fail(subject, " is damaged (its header gives no page count)", TDbAdminFailure::Damaged);
+        Fail(subject, "已损坏（只有" + length + ",不够一个数据库）", TDbAdminFailure::Damaged);
+    if (!h.Magic) Fail(subject, "不是SQLite数据库（文件头不对）", TDbAdminFailure::Damaged);
+    if (h.PageSize == 0) Fail(subject, "已损坏（文件头没有有效的页大小）", TDbAdminFailure::Damaged);
+    if (h.PageCount == 0) Fail(subject, "已损坏（文件头没有页数）", TDbAdminFailure::Damaged);
     const std::uint64_t expected = std::uint64_t{h.PageCount} * h.PageSize;
     if (static_cast<std::uint64_t>(st.st_size) != expected)
         Fail(subject,
-             " is damaged (it is " + length + "; its header gives " + std::to_string(h.PageCount) + " pages of " +
-                 std::to_string(h.PageSize) + " bytes, " + std::to_string(expected) + " bytes)",
+             "已损坏（文件有" + length + ",而文件头说有" + std::to_string(h.PageCount) + "页、每页" +
+                 std::to_string(h.PageSize) + "字节,共" + std::to_string(expected) + "字节）",
              TDbAdminFailure::Damaged);
 }
 
@@ -217,13 +216,13 @@ std::optional<std::string> StatementFault(sqlite3* db, const TProductStatement& 
         bool found = false;
         for (int i = 0; i < sqlite3_column_count(stmt.get()) && !found; ++i)
             found = SameText(sqlite3_column_name(stmt.get(), i), wanted);
-        if (!found) return "no column " + std::string(wanted) + " in \"" + sql + "\"";
+        if (!found) return "语句\"" + sql + "\"中没有列" + std::string(wanted);
     }
     return std::nullopt;
 }
 
 [[noreturn]] void NotProductDatabase(const TSubject& subject, const std::string& why) {
-    Fail(subject, " is not a product database (" + why + ")", TDbAdminFailure::NotProductDatabase);
+    Fail(subject, "不是Menvaro数据库（" + why + "）", TDbAdminFailure::NotProductDatabase);
 }
 
 // Every statement the updater cannot do without runs on `db`.
@@ -244,7 +243,7 @@ void CheckProductCatalog(sqlite3* db, const TSubject& subject, int busyTimeoutMs
         if (!fault) return;
         if (!first) first = fault;
     }
-    NotProductDatabase(subject, first.value_or("no statement"));
+    NotProductDatabase(subject, first.value_or("没有语句"));
 }
 
 // The whole check of a backup in the file `path`, open as `db`.
@@ -253,7 +252,7 @@ void Verify(sqlite3* db, const std::string& path, const TSubject& subject, int b
     const std::vector<std::string> answer = Column0(db, "pragma integrity_check(1)", subject, busyTimeoutMs);
     if (answer.size() != 1 || answer.front() != "ok")
         Fail(subject,
-             " is damaged (" + (answer.empty() ? std::string("no check result") : answer.front()) + ")",
+             "已损坏（" + (answer.empty() ? std::string("没有检查结果") : answer.front()) + "）",
              TDbAdminFailure::Damaged);
     CheckProductDatabase(db, subject, busyTimeoutMs);
 }
@@ -271,7 +270,7 @@ void OnlineCopy(sqlite3* dest, sqlite3* src, const TSubject& busySubject, const 
     if (rc == SQLITE_DONE) return;
     const int code = rc & 0xFF;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED) FileError(busySubject, dest, rc, busyTimeoutMs);
-    FileError(writeSubject, dest, rc, busyTimeoutMs, "cannot be written");
+    FileError(writeSubject, dest, rc, busyTimeoutMs, "无法写入");
 }
 
 const char* const kJournalSuffixes[] = {"-journal", "-wal", "-shm"};
@@ -293,7 +292,7 @@ public:
             if (fd_ >= 0) break;
             const int err = errno;
             if (err != EEXIST || attempt == 100)
-                Fail(subject, " cannot be created (" + SysErrorMessage(err) + ")", FailureOfErrno(err));
+                Fail(subject, "无法建立（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
         }
         // flock and SQLite's own (fcntl) locks do not meet.
         ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -327,7 +326,7 @@ void Sync(const std::string& path, int flags, const TSubject& subject) {
     if (fd < 0 || ::fsync(fd) != 0) {
         const int err = errno;
         if (fd >= 0) ::close(fd);
-        Fail(subject, " cannot be synced to disk (" + SysErrorMessage(err) + ")", FailureOfErrno(err));
+        Fail(subject, "无法写入磁盘（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
     }
     ::close(fd);
 }
@@ -354,25 +353,25 @@ void CheckSqliteServerFolder(const std::string& folder) {
     struct stat st;
     if (::stat(folder.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            throw EDbAdminError("The folder " + Quoted(folder) + " does not exist");
-        throw EDbAdminError("The folder " + Quoted(folder) + " cannot be read (" + SysErrorMessage(errno) + ")");
+            throw EDbAdminError("文件夹" + Quoted(folder) + "不存在");
+        throw EDbAdminError("无法读取文件夹" + Quoted(folder) + "（" + SysErrorMessage(errno) + "）");
     }
-    if (!S_ISDIR(st.st_mode)) throw EDbAdminError(Quoted(folder) + " is not a folder");
+    if (!S_ISDIR(st.st_mode)) throw EDbAdminError(Quoted(folder) + "不是文件夹");
     if (::faccessat(AT_FDCWD, folder.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
-        throw EDbAdminError("The folder " + Quoted(folder) + " cannot be read (" + SysErrorMessage(errno) + ")");
+        throw EDbAdminError("无法读取文件夹" + Quoted(folder) + "（" + SysErrorMessage(errno) + "）");
 }
 
 void BackupSqliteCatalog(const std::string& catalog, const std::string& file, int busyTimeoutMs, TBackupTimes* times) {
     const TSubject catalogSubject = DatabaseSubject(catalog);
     const TSubject fileSubject = BackupSubject(file);
-    if (file.empty()) throw EDbAdminError("No backup file is named");
-    if (DirectoryExists(file)) Fail(fileSubject, " is a folder", TDbAdminFailure::Other);
+    if (file.empty()) throw EDbAdminError("没有指定备份文件");
+    if (DirectoryExists(file)) Fail(fileSubject, "是一个文件夹", TDbAdminFailure::Other);
     struct stat st;
     if (::stat(catalog.c_str(), &st) != 0) {
         const int err = errno;
-        Fail(catalogSubject, " cannot be read (" + SysErrorMessage(err) + ")", FailureOfErrno(err));
+        Fail(catalogSubject, "无法读取（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
     }
-    if (SameFile(catalog, file)) Fail(fileSubject, " is the database file itself", TDbAdminFailure::Other);
+    if (SameFile(catalog, file)) Fail(fileSubject, "就是数据库文件本身", TDbAdminFailure::Other);
 
     const auto start = Clock::now();
     Db src = Open(catalog, SQLITE_OPEN_READWRITE, catalogSubject, busyTimeoutMs);
@@ -396,13 +395,13 @@ void BackupSqliteCatalog(const std::string& catalog, const std::string& file, in
         Db fix = Open(temp.Path(), SQLITE_OPEN_READWRITE, fileSubject, busyTimeoutMs);
         Exec(fix.get(), "pragma synchronous = off", fileSubject, busyTimeoutMs);
         if (Pragma(fix.get(), "pragma journal_mode = delete", fileSubject, busyTimeoutMs) != "delete")
-            Fail(fileSubject, " cannot be taken out of WAL mode", TDbAdminFailure::Other);
+            Fail(fileSubject, "无法退出WAL模式", TDbAdminFailure::Other);
     }
     const auto copied = Clock::now();
 
     {
         // What the copy holds, the catalog held: damage found here is the catalog's.
-        const TSubject copySubject{"The copy of " + Quoted(catalog), TDbAdminFile::Database};
+        const TSubject copySubject{Quoted(catalog) + "的副本", TDbAdminFile::Database};
         Db check = Open(temp.Path(), SQLITE_OPEN_READONLY, copySubject, busyTimeoutMs);
         Verify(check.get(), temp.Path(), copySubject, busyTimeoutMs);
     }
@@ -411,12 +410,12 @@ void BackupSqliteCatalog(const std::string& catalog, const std::string& file, in
     Sync(temp.Path(), O_RDONLY, fileSubject);
     if (::rename(temp.Path().c_str(), file.c_str()) != 0) {
         const int err = errno;
-        Fail(fileSubject, " cannot be written (" + SysErrorMessage(err) + ")", FailureOfErrno(err));
+        Fail(fileSubject, "无法写入（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
     }
     temp.Keep();
     const std::string folder = ExtractFileDir(file);
     Sync(folder.empty() ? std::string(".") : folder, O_RDONLY | O_DIRECTORY,
-         {"The folder of " + Quoted(file), TDbAdminFile::BackupFile});
+         {Quoted(file) + "所在的文件夹", TDbAdminFile::BackupFile});
     const auto synced = Clock::now();
 
     if (times) {
@@ -429,9 +428,9 @@ void BackupSqliteCatalog(const std::string& catalog, const std::string& file, in
 void RestoreSqliteCatalog(const std::string& catalog, const std::string& file, int busyTimeoutMs) {
     const TSubject catalogSubject = DatabaseSubject(catalog);
     const TSubject fileSubject = BackupSubject(file);
-    if (file.empty()) throw EDbAdminError("No backup file is named");
-    if (!FileExists(file)) Fail(fileSubject, " does not exist", TDbAdminFailure::Other);
-    if (SameFile(catalog, file)) Fail(fileSubject, " is the database file itself", TDbAdminFailure::Other);
+    if (file.empty()) throw EDbAdminError("没有指定备份文件");
+    if (!FileExists(file)) Fail(fileSubject, "不存在", TDbAdminFailure::Other);
+    if (SameFile(catalog, file)) Fail(fileSubject, "就是数据库文件本身", TDbAdminFailure::Other);
 
     Db src = Open(file, SQLITE_OPEN_READONLY, fileSubject, busyTimeoutMs);
     Verify(src.get(), file, fileSubject, busyTimeoutMs);
@@ -439,14 +438,14 @@ void RestoreSqliteCatalog(const std::string& catalog, const std::string& file, i
     Db dest = Open(catalog, SQLITE_OPEN_READWRITE, catalogSubject, busyTimeoutMs);
     CheckProductCatalog(dest.get(), catalogSubject, busyTimeoutMs);
     if (sqlite3_db_readonly(dest.get(), "main") == 1)
-        Fail(catalogSubject, " cannot be written by this user", TDbAdminFailure::NoPermission);
+        Fail(catalogSubject, "不能由这个用户写入", TDbAdminFailure::NoPermission);
     if (Pragma(dest.get(), "pragma journal_mode", catalogSubject, busyTimeoutMs) == "wal") {
         const std::string from = Pragma(src.get(), "pragma page_size", fileSubject, busyTimeoutMs);
         const std::string to = Pragma(dest.get(), "pragma page_size", catalogSubject, busyTimeoutMs);
         if (from != to)
             Fail(fileSubject,
-                 " has pages of " + from + " bytes; " + catalogSubject.Text + " is in WAL mode with pages of " + to +
-                     " bytes, which it cannot change",
+                 "的页大小是" + from + "字节,而" + catalogSubject.Text + "处于WAL模式,页大小是" + to +
+                     "字节,无法改变",
                  TDbAdminFailure::Other);
     }
     OnlineCopy(dest.get(), src.get(), catalogSubject, catalogSubject, busyTimeoutMs);

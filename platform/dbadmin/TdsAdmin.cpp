@@ -47,7 +47,7 @@ TTdsAdmin::TTdsAdmin(const std::string& server, const std::string& user, const s
     try {
         connection_ = OpenTdsConnection(params);
     } catch (const EDatabaseError& e) {
-        throw EDbAdminError("Cannot connect to the SQL Server '" + server + "': " + e.Message());
+        throw EDbAdminError("无法连接SQL Server\"" + server + "\"：" + e.Message());
     }
 }
 
@@ -57,16 +57,16 @@ void TTdsAdmin::Run(const std::string& sql, const std::string& what) {
     try {
         connection_->Execute(sql, true);
     } catch (const EDatabaseError& e) {
-        throw EDbAdminError(what + " on the SQL Server '" + server_ + "' failed: " + e.Message());
+        throw EDbAdminError("在SQL Server\"" + server_ + "\"上" + what + "失败：" + e.Message());
     }
 }
 
 void TTdsAdmin::BackupDatabase(const std::string& database, const std::string& path) {
-    Run(BackupStatement(database, path), "The backup of the database \"" + database + "\"");
+    Run(BackupStatement(database, path), "备份数据库\"" + database + "\"");
 }
 
 void TTdsAdmin::RestoreDatabase(const std::string& database, const std::string& path, bool replace) {
-    Run(RestoreStatement(database, path, replace), "The restore of the database \"" + database + "\"");
+    Run(RestoreStatement(database, path, replace), "恢复数据库\"" + database + "\"");
 }
 
 }  // namespace menvaro::dbadmin

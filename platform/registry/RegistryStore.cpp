@@ -22,8 +22,7 @@ constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
 
 [[noreturn]] void Damaged(const std::string& source, int line, const std::string& what) {
-    throw ERegistryException("The settings file \"" + source + "\" is damaged at line " + std::to_string(line) +
-                             ": " + what);
+    throw ERegistryException("设置文件\"" + source + "\"第" + std::to_string(line) + "行已损坏：" + what);
 }
 
 int HexDigit(char c) {
@@ -105,7 +104,7 @@ bool Utf16BytesToText(std::string_view bytes, std::string& text) {
 bool NeedsHexForm(std::string_view text) {
     if (text.find('\0') != std::string_view::npos) {
         if (text.find('\n') != std::string_view::npos)
-            throw ERegistryException("A registry text value may not hold both a NUL character and a line feed");
+            throw ERegistryException("注册表文本值不能同时含有NUL字符和换行符");
         return false;
     }
     return text.find_first_of("\r\n") != std::string_view::npos;
@@ -115,31 +114,31 @@ bool NeedsHexForm(std::string_view text) {
 
 std::string NormaliseKeyPath(std::string_view path) {
     if (path.find('\0') != std::string_view::npos)
-        throw ERegistryException("A registry key name may not contain a NUL character");
+        throw ERegistryException("注册表键名不能含有NUL字符");
     // A key line of the file ends at a line feed.
     if (path.find('\n') != std::string_view::npos)
-        throw ERegistryException("A registry key name may not contain a line feed");
+        throw ERegistryException("注册表键名不能含有换行符");
     std::string_view p = path;
     while (!p.empty() && p.front() == '\\') p.remove_prefix(1);
     while (!p.empty() && p.back() == '\\') p.remove_suffix(1);
     if (p.empty()) return std::string();
     for (const std::string& part : SplitString(p, '\\')) {
-        if (part.empty()) throw ERegistryException("The registry key name \"" + std::string(path) + "\" has an empty part");
+        if (part.empty()) throw ERegistryException("注册表键名\"" + std::string(path) + "\"有空的部分");
         if (part.size() > kMaxKeyComponent)
-            throw ERegistryException("A part of the registry key name \"" + std::string(path).substr(0, 64) +
-                                     "...\" is longer than 255 characters");
-        if (!IsValidUtf8(part)) throw ERegistryException("A registry key name is not valid text");
+            throw ERegistryException("注册表键名\"" + std::string(path).substr(0, 64) +
+                                     "...\"有一部分超过255个字符");
+        if (!IsValidUtf8(part)) throw ERegistryException("注册表键名不是有效的文本");
     }
     return std::string(p);
 }
 
 void CheckValueName(std::string_view name) {
     if (name.find('\0') != std::string_view::npos)
-        throw ERegistryException("A registry value name may not contain a NUL character");
+        throw ERegistryException("注册表值名不能含有NUL字符");
     if (name.find('\n') != std::string_view::npos)
-        throw ERegistryException("A registry value name may not contain a line feed");
-    if (name.size() > kMaxValueName) throw ERegistryException("A registry value name is longer than 16383 characters");
-    if (!IsValidUtf8(name)) throw ERegistryException("A registry value name is not valid text");
+        throw ERegistryException("注册表值名不能含有换行符");
+    if (name.size() > kMaxValueName) throw ERegistryException("注册表值名超过16383个字符");
+    if (!IsValidUtf8(name)) throw ERegistryException("注册表值名不是有效的文本");
 }
 
 // ---- TRegistryData ----
@@ -147,7 +146,7 @@ void CheckValueName(std::string_view name) {
 TRegistryData TRegistryData::Parse(std::string_view text, const std::string& source) {
     TRegistryData data;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    if (!IsValidUtf8(text)) throw ERegistryException("The settings file \"" + source + "\" is not UTF-8 text");
+    if (!IsValidUtf8(text)) throw ERegistryException("设置文件\"" + source + "\"不是UTF-8文本");
 
     // Physical lines, each with its number; values in hex form continue on
     // the next line after a trailing backslash.
@@ -179,17 +178,17 @@ TRegistryData TRegistryData::Parse(std::string_view text, const std::string& sou
         if (line.empty() || line[0] == ';') continue;
         if (!headerSeen) {
             if (line != kHeader && line != "REGEDIT4")
-                Damaged(source, lineNo, "the first line must be \"" + std::string(kHeader) + "\"");
+                Damaged(source, lineNo, "第一行必须是\"" + std::string(kHeader) + "\"");
             headerSeen = true;
             continue;
         }
         if (line[0] == '[') {
-            if (line.back() != ']') Damaged(source, lineNo, "a key line must end with \"]\"");
+            if (line.back() != ']') Damaged(source, lineNo, "键行必须以\"]\"结尾");
             std::string name = line.substr(1, line.size() - 2);
-            if (!name.empty() && name[0] == '-') Damaged(source, lineNo, "key deletions are not kept in a settings file");
+            if (!name.empty() && name[0] == '-') Damaged(source, lineNo, "设置文件中不能删除键");
             const std::size_t sep = name.find('\\');
             const std::string root = name.substr(0, sep);
-            if (!SameText(root, kRoot)) Damaged(source, lineNo, "only keys under HKEY_LOCAL_MACHINE are kept here");
+            if (!SameText(root, kRoot)) Damaged(source, lineNo, "这里只保存HKEY_LOCAL_MACHINE下的键");
             std::string path;
             try {
                 path = NormaliseKeyPath(sep == std::string::npos ? std::string() : name.substr(sep + 1));
@@ -205,30 +204,30 @@ TRegistryData TRegistryData::Parse(std::string_view text, const std::string& sou
             current = &data.keys_[currentIndex];
             continue;
         }
-        if (!current) Damaged(source, lineNo, "a value must follow a key line");
+        if (!current) Damaged(source, lineNo, "值必须写在键行之后");
 
         TRegValue v;
         std::size_t i = 0;
         if (line[0] == '@') {
             i = 1;
         } else if (!ReadQuoted(line, i, v.Name)) {
-            Damaged(source, lineNo, "a value name must be written in double quotes");
+            Damaged(source, lineNo, "值名必须写在双引号中");
         }
-        if (i >= line.size() || line[i] != '=') Damaged(source, lineNo, "\"=\" expected after the value name");
+        if (i >= line.size() || line[i] != '=') Damaged(source, lineNo, "值名之后应有\"=\"");
         ++i;
         std::string rest = line.substr(i);
         if (!rest.empty() && rest[0] == '"') {
             std::size_t k = 0;
             if (!ReadQuoted(rest, k, v.Text) || Trim(rest.substr(k)) != "")
-                Damaged(source, lineNo, "a text value must be one quoted text");
+                Damaged(source, lineNo, "文本值必须是一个带引号的文本");
             v.Type = REG_SZ;
         } else if (StartsText("dword:", rest)) {
             const std::string digits = Trim(rest.substr(6));
-            if (digits.size() != 8) Damaged(source, lineNo, "a dword value must have 8 hexadecimal digits");
+            if (digits.size() != 8) Damaged(source, lineNo, "dword值必须有8位十六进制数字");
             std::uint32_t d = 0;
             for (char c : digits) {
                 const int h = HexDigit(c);
-                if (h < 0) Damaged(source, lineNo, "a dword value must have 8 hexadecimal digits");
+                if (h < 0) Damaged(source, lineNo, "dword值必须有8位十六进制数字");
                 d = d << 4 | static_cast<std::uint32_t>(h);
             }
             v.Type = REG_DWORD;
@@ -238,23 +237,23 @@ TRegistryData TRegistryData::Parse(std::string_view text, const std::string& sou
             std::uint32_t type = REG_BINARY;
             if (k < rest.size() && rest[k] == '(') {
                 const std::size_t close = rest.find(')', k);
-                if (close == std::string::npos) Damaged(source, lineNo, "\")\" expected in a hex type");
+                if (close == std::string::npos) Damaged(source, lineNo, "hex类型中应有\")\"");
                 type = 0;
                 for (std::size_t t = k + 1; t < close; ++t) {
                     const int h = HexDigit(rest[t]);
-                    if (h < 0 || type > 0x0FFFFFFF) Damaged(source, lineNo, "bad hex type number");
+                    if (h < 0 || type > 0x0FFFFFFF) Damaged(source, lineNo, "hex类型的编号无效");
                     type = type << 4 | static_cast<std::uint32_t>(h);
                 }
                 k = close + 1;
             }
-            if (k >= rest.size() || rest[k] != ':') Damaged(source, lineNo, "\":\" expected after hex");
+            if (k >= rest.size() || rest[k] != ':') Damaged(source, lineNo, "hex之后应有\":\"");
             std::string body = TrimRight(rest.substr(k + 1));
             // Continuation lines: a trailing backslash, then more bytes on the next line.
             while (!body.empty() && body.back() == '\\') {
                 body.pop_back();
-                if (++li >= lines.size()) Damaged(source, lineNo, "the file ends inside a hex value");
+                if (++li >= lines.size()) Damaged(source, lineNo, "文件在hex值中间结束");
                 const std::string more = Trim(lines[li].second);
-                if (more.empty()) Damaged(source, lineNo, "a hex value continues on a blank line");
+                if (more.empty()) Damaged(source, lineNo, "hex值接续的一行是空行");
                 body += more;
             }
             std::string bytes;
@@ -262,12 +261,12 @@ TRegistryData TRegistryData::Parse(std::string_view text, const std::string& sou
                 const std::string b = Trim(part);
                 if (b.empty() && body.find_first_not_of(" \t") == std::string::npos) break;
                 if (b.size() != 2 || HexDigit(b[0]) < 0 || HexDigit(b[1]) < 0)
-                    Damaged(source, lineNo, "hex data must be two-digit bytes separated by commas");
+                    Damaged(source, lineNo, "hex数据必须是用逗号分隔的两位十六进制字节");
                 bytes += static_cast<char>(HexDigit(b[0]) << 4 | HexDigit(b[1]));
             }
             v.Type = type;
             if (type == REG_SZ || type == REG_EXPAND_SZ) {
-                if (!Utf16BytesToText(bytes, v.Text)) Damaged(source, lineNo, "a text value in hex form is not UTF-16 text");
+                if (!Utf16BytesToText(bytes, v.Text)) Damaged(source, lineNo, "hex形式的文本值不是UTF-16文本");
             } else if (type == REG_DWORD && bytes.size() == 4) {
                 v.Dword = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[0]) |
                                                      static_cast<unsigned char>(bytes[1]) << 8 |
@@ -277,9 +276,9 @@ TRegistryData TRegistryData::Parse(std::string_view text, const std::string& sou
                 v.Bytes = std::move(bytes);
             }
         } else if (rest == "-") {
-            Damaged(source, lineNo, "value deletions are not kept in a settings file");
+            Damaged(source, lineNo, "设置文件中不能删除值");
         } else {
-            Damaged(source, lineNo, "unknown value form \"" + rest.substr(0, 20) + "\"");
+            Damaged(source, lineNo, "无法识别的值\"" + rest.substr(0, 20) + "\"");
         }
         const auto [at, added] = valueIndex[currentIndex].emplace(LowerCase(v.Name), current->Values.size());
         if (added)
@@ -287,7 +286,7 @@ TRegistryData TRegistryData::Parse(std::string_view text, const std::string& sou
         else
             current->Values[at->second] = std::move(v);  // the later one wins, in the earlier one's place
     }
-    if (!headerSeen && !Trim(text).empty()) Damaged(source, 1, "the header line is missing");
+    if (!headerSeen && !Trim(text).empty()) Damaged(source, 1, "缺少第一行\"" + std::string(kHeader) + "\"");
     return data;
 }
 
@@ -438,17 +437,16 @@ public:
             // A reader of a store it may not write still reads a consistent
             // file: writers replace it by rename.
             if (!exclusive && (errno == EACCES || errno == EROFS || errno == ENOENT)) return;
-            throw ERegistryException("Cannot lock the settings file \"" + storePath + "\": " + SysErrorMessage(errno));
+            throw ERegistryException("无法锁定设置文件\"" + storePath + "\"：" + SysErrorMessage(errno));
         }
         bool locked = false;
         try {
             locked = lock_.Lock(wait);
         } catch (const EInOutError& e) {
-            throw ERegistryException("Cannot lock the settings file \"" + storePath + "\": " + e.Message());
+            throw ERegistryException("无法锁定设置文件\"" + storePath + "\"：" + FileErrorReason(e));
         }
         if (!locked)
-            throw ERegistryException("The settings file \"" + storePath +
-                                     "\" is held by another program: it could not be read");
+            throw ERegistryException("设置文件\"" + storePath + "\"被另一个程序占用,无法读取");
     }
 
 private:
@@ -457,14 +455,14 @@ private:
 
 TRegistryData LoadUnlocked(const std::string& path) {
     if (!FileExists(path)) {
-        if (DirectoryExists(path)) throw ERegistryException("The settings file \"" + path + "\" is a folder");
+        if (DirectoryExists(path)) throw ERegistryException("设置文件\"" + path + "\"是一个文件夹");
         return TRegistryData();
     }
     std::string text;
     try {
         text = ReadFileBytes(path);
     } catch (const Exception& e) {
-        throw ERegistryException("Cannot read the settings file: " + e.Message());
+        throw ERegistryException("无法读取设置文件\"" + path + "\"：" + FileErrorReason(e));
     }
     return TRegistryData::Parse(text, path);
 }
@@ -480,8 +478,7 @@ TRegistryData TRegistryStore::Load() const {
 void TRegistryStore::Update(const std::function<bool(TRegistryData&)>& change) const {
     const std::string dir = ExtractFileDir(path_);
     if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir))
-        throw ERegistryException("Cannot create the folder of the settings file \"" + path_ + "\": " +
-                                 SysErrorMessage(errno));
+        throw ERegistryException("无法建立设置文件\"" + path_ + "\"所在的文件夹：" + SysErrorMessage(errno));
     StoreLock lock(path_, true, lockWait_);
     TRegistryData data = LoadUnlocked(path_);
     if (!change(data)) return;
@@ -498,7 +495,7 @@ void TRegistryStore::Update(const std::function<bool(TRegistryData&)>& change) c
             WriteFileAtomic(path_, text);
         }
     } catch (const Exception& e) {
-        throw ERegistryException("Cannot write the settings file: " + e.Message());
+        throw ERegistryException("无法写入设置文件\"" + path_ + "\"：" + FileErrorReason(e));
     }
 }
 

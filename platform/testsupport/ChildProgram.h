@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,11 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
+
+// Runs `f` in a child process as another user (nobody, when this process is
+// root; this user otherwise) and answers the text it answered: what a user
+// without this one's rights meets. nullopt when the child could not become
+// that user.
+std::optional<std::string> AnswerAsAnotherUser(const std::function<std::string()>& f);
 
 }  // namespace menvaro::test

@@ -1,6 +1,8 @@
 #include "testsupport/UiTest.h"
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "base/Files.h"
 #include "ui/WindowManager.h"
@@ -29,6 +31,7 @@ const TBitmap* SurfaceAt(const TControl* c, int& x, int& y) {
 
 void UiTest::SetUp() {
     Application->IdleHook = nullptr;
+    Application->JobHook = nullptr;
     // Rather than waiting in a message box that no step will close.
     Application->OnException = [](TObject*, const std::exception& e) {
         ADD_FAILURE() << "exception reached the application: " << e.what();
@@ -38,6 +41,7 @@ void UiTest::SetUp() {
 void UiTest::TearDown() {
     Application->OnException = nullptr;
     Application->IdleHook = nullptr;
+    Application->JobHook = nullptr;
     while (Screen->FormCount() > 0) Screen->Forms(0)->Free();
     Application->ProcessMessages();
 }
@@ -108,6 +112,70 @@ void UiTest::ExpectPng(const std::string& path, int width, int height) {
     };
     EXPECT_EQ(be32(16), width) << path;
     EXPECT_EQ(be32(20), height) << path;
+}
+
+TBitmap UiTest::Shown(const TCustomForm* form) {
+    TBitmap shot;
+    EXPECT_TRUE(ReadBackWindow(form->WindowHandle(), shot)) << "the backend cannot say what it shows";
+    return shot;
+}
+
+int UiTest::AnimationFrameShown(const TBitmap& shot, const TAnimate* a) {
+    const TCustomForm* form = FormOf(a);
+    if (!form || a->FrameCount() == 0) return 0;
+    const TAnimationClip& clip = CopyFilesClip();
+    const int w = a->FrameWidth(), h = a->FrameHeight();
+    const TPoint at = form->ScreenToClient(a->ClientToScreen({(a->Width() - w) / 2, (a->Height() - h) / 2}));
+    const TColor back = ColorToRGB(a->Color());
+    for (int frame = 1; frame <= a->FrameCount(); ++frame) {
+        const TBitmap& f = clip.Frames[static_cast<std::size_t>(frame - 1)];
+        const TColor key = f.Pixel(0, h - 1);
+        bool same = true;
+        for (int y = 0; y < h && same; ++y)
+            for (int x = 0; x < w && same; ++x) {
+                const TColor p = f.Pixel(x, y);
+                same = shot.Pixel(at.X + x, at.Y + y) == (p == key ? back : p);
+            }
+        if (same) return frame;
+    }
+    return 0;
+}
+
+std::vector<TBitmap> UiTest::ShownWhileWorking(const TCustomForm* form, int count, int everyMs) {
+    std::vector<TBitmap> shots{Shown(form)};
+    while (static_cast<int>(shots.size()) < count) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+        shots.push_back(Shown(form));
+    }
+    return shots;
+}
+
+std::set<int> UiTest::AnimationFramesShown(const std::vector<TBitmap>& shots, const TAnimate* a) {
+    std::set<int> frames;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const int frame = AnimationFrameShown(shots[i], a);
+        EXPECT_NE(frame, 0) << "picture " << i << " shows no whole frame";
+        frames.insert(frame);
+    }
+    return frames;
+}
+
+int UiTest::DarkPixels(const TBitmap& shot, const TRect& r) {
+    int n = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            const TColor p = shot.Pixel(x, y);
+            if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 300) ++n;
+        }
+    return n;
+}
+
+bool UiTest::SameOutside(const TBitmap& a, const TBitmap& b, const TRect& aside) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (!aside.Contains({x, y}) && a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
 }
 
 void ControlTest::SetUp() {

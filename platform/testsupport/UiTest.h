@@ -9,11 +9,13 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "classes/FormReader.h"
 #include "gfx/Bitmap.h"
 #include "testsupport/Pixels.h"
+#include "ui/Animate.h"
 #include "ui/Backend.h"
 #include "ui/Controls.h"
 #include "ui/Forms.h"
@@ -67,6 +69,21 @@ protected:
     static std::string Row(const TControl* c, int y, int left, int right, TColor ink);
     // A PNG file (a screenshot) of the given size.
     static void ExpectPng(const std::string& path, int width, int height);
+    // What the desktop shows of the form's window (the backend's read-back:
+    // under headless, what was presented).
+    static TBitmap Shown(const TCustomForm* form);
+    // The frame of the animation's clip that `shot` (pixels of the form's
+    // window) shows whole where the animation stands, else 0.
+    static int AnimationFrameShown(const TBitmap& shot, const TAnimate* a);
+    // What the desktop shows of `form` now, then every `everyMs` until there
+    // are `count` pictures: a job's own pace, pumping no message.
+    static std::vector<TBitmap> ShownWhileWorking(const TCustomForm* form, int count, int everyMs);
+    // The frames the pictures show whole; a picture without one fails the test.
+    static std::set<int> AnimationFramesShown(const std::vector<TBitmap>& shots, const TAnimate* a);
+    // The dark pixels (text) of `shot` in `r`.
+    static int DarkPixels(const TBitmap& shot, const TRect& r);
+    // The two pictures are of one size and alike but in `aside`.
+    static bool SameOutside(const TBitmap& a, const TBitmap& b, const TRect& aside);
     static TColor Rgb(TColor c) { return ColorToRGB(c); }
     static bool Near(TColor a, TColor b, int tolerance = 24) { return test::Near(a, b, tolerance); }
 

@@ -1,9 +1,107 @@
 #include "ui/Animate.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "classes/ClassBuilder.h"
 #include "classes/Setters.h"
 
 namespace menvaro {
+
+namespace {
+
+// How a frame shows: the window's thread and the player draw it alike.
+struct TFrameLook {
+    const TAnimationClip* clip = nullptr;
+    TColor back = clBtnFace;
+    bool transparent = true;
+    bool center = true;
+};
+
+void DrawFrame(TCanvas& c, const TRect& client, const TFrameLook& look, int frame) {
+    c.Brush().SetStyle(bsSolid);
+    c.Brush().SetColor(look.back);
+    c.FillRect(client);
+    if (!look.clip || frame < 1 || frame > static_cast<int>(look.clip->Frames.size())) return;
+    const TBitmap& f = look.clip->Frames[static_cast<std::size_t>(frame - 1)];
+    const int w = f.Width(), h = f.Height();
+    const TRect r = look.center ? Bounds((client.Width() - w) / 2, (client.Height() - h) / 2, w, h) : Bounds(0, 0, w, h);
+    if (!look.transparent) {
+        c.Brush().SetColor(clWhite);
+        c.FillRect(r);
+    }
+    // A canvas of its own on the frame's pixels: the clip is shared by
+    // every control and thread, and only read.
+    TCanvas source(f.Surface());
+    c.TransparentBlt(r, source, Bounds(0, 0, w, h), f.Pixel(0, h - 1));
+}
+
+// The next frame of a play from..to; false, leaving the frame, when the
+// last repetition has ended.
+bool AdvanceFrame(std::atomic<int>& current, std::atomic<int>& playsLeft, int from, int to) {
+    const int now = current.load();
+    if (now < to) {
+        current.store(now + 1);
+        return true;
+    }
+    const int left = playsLeft.load();
+    if (left > 0) {
+        playsLeft.store(left - 1);
+        if (left == 1) return false;
+    }
+    current.store(from);
+    return true;
+}
+
+}  // namespace
+
+// The thread that plays the clip while the window's own thread works: a
+// frame each FrameMs of real time, drawn straight into the window.
+class TAnimate::TPlayer {
+public:
+    TPlayer(TAnimate& control, HWND window, TFrameLook look, int from, int to)
+        : control_(control), window_(window), look_(look), from_(from), to_(to) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TPlayer() {
+        {
+            std::lock_guard l(lock_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    void Run() {
+        const auto step = std::chrono::milliseconds(look_.clip->FrameMs);
+        std::unique_lock l(lock_);
+        while (!cv_.wait_for(l, step, [this] { return stop_; })) {
+            l.unlock();
+            if (!control_.playsDone_.load()) {
+                if (AdvanceFrame(control_.current_, control_.playsLeft_, from_, to_)) {
+                    const int frame = control_.current_.load();
+                    PaintFromOtherThread(window_,
+                                         [&](HDC dc, const TRect& client) { DrawFrame(*dc, client, look_, frame); });
+                } else {
+                    control_.playsDone_.store(true);  // the window's thread ends the play
+                }
+            }
+            l.lock();
+        }
+    }
+
+    TAnimate& control_;
+    const HWND window_;
+    const TFrameLook look_;
+    const int from_;
+    const int to_;
+    std::mutex lock_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 MENVARO_DEFINE_ENUM(TCommonAVI, aviNone, aviCopyFiles)
 
@@ -32,6 +130,7 @@ TAnimate::TAnimate(TComponent* owner) : TWinControl(owner), canvas_(std::make_un
 TAnimate::~TAnimate() = default;
 
 void TAnimate::BeforeDestruction() {
+    StopPlayer();
     StopTimer();
     TWinControl::BeforeDestruction();
 }
@@ -60,13 +159,31 @@ void TAnimate::SetAutoSize(bool v) {
 
 void TAnimate::SetCenter(bool v) {
     if (!Change(center_, v)) return;
+    RestartPlayer();
     Invalidate();
 }
 
 void TAnimate::SetTransparent(bool v) {
     if (!Change(transparent_, v)) return;
+    RestartPlayer();
     Invalidate();
 }
+
+void TAnimate::SetOwnThread(bool v) {
+    if (!Change(ownThread_, v)) return;
+    RestartPlayer();
+    // The window's thread takes over from the frame the player reached.
+    if (!v && playsDone_.load()) Finish();
+}
+
+void TAnimate::RestartPlayer() {
+    StopPlayer();
+    if (!ownThread_ || !active_ || !clip_ || !HandleAllocated()) return;
+    player_ = std::make_unique<TPlayer>(*this, WindowHandle(), TFrameLook{clip_, Color(), transparent_, center_},
+                                        playFrom_, playTo_);
+}
+
+void TAnimate::StopPlayer() { player_.reset(); }
 
 void TAnimate::SetStartFrame(int v) {
     if (!Change(startFrame_, v)) return;
@@ -103,9 +220,11 @@ void TAnimate::Play(int fromFrame, int toFrame, int count) {
         throw EInvalidOperation("Frames " + std::to_string(fromFrame) + " to " + std::to_string(toFrame) +
                                 " are not in the clip of " + std::to_string(FrameCount()) + " frames");
     bool wasActive = active_;
+    StopPlayer();
     playFrom_ = fromFrame;
     playTo_ = toFrame;
     playsLeft_ = std::max(0, count);
+    playsDone_ = false;
     current_ = fromFrame;
     active_ = true;
     if (!timer_)
@@ -113,6 +232,7 @@ void TAnimate::Play(int fromFrame, int toFrame, int count) {
             if (m.Msg == WM_TIMER) Tick();
         });
     SetTimer(timer_, 1, clip_->FrameMs);
+    RestartPlayer();
     Invalidate();
     if (!wasActive && OnStart) OnStart(this);
 }
@@ -125,6 +245,7 @@ void TAnimate::StopTimer() {
 }
 
 void TAnimate::Finish() {
+    StopPlayer();
     StopTimer();
     if (!active_) return;
     active_ = false;
@@ -151,23 +272,13 @@ void TAnimate::Reset() {
 
 void TAnimate::Tick() {
     if (!active_) return;
-    if (current_ < playTo_) {
-        ++current_;
-    } else {
-        if (playsLeft_ > 0 && --playsLeft_ == 0) {
-            Finish();
-            return;
-        }
-        current_ = playFrom_;
+    // The player moves the frames while it plays; its last play ends here.
+    if (player_ && !playsDone_.load()) return;
+    if (playsDone_.load() || !AdvanceFrame(current_, playsLeft_, playFrom_, playTo_)) {
+        Finish();
+        return;
     }
     Invalidate();
-}
-
-TRect TAnimate::FrameRect() const {
-    int w = FrameWidth(), h = FrameHeight();
-    TRect c = ClientRect();
-    if (!center_) return Bounds(0, 0, w, h);
-    return Bounds((c.Width() - w) / 2, (c.Height() - h) / 2, w, h);
 }
 
 void TAnimate::Dispatch(TMessage& m) {
@@ -176,24 +287,13 @@ void TAnimate::Dispatch(TMessage& m) {
         return;
     }
     TWinControl::Dispatch(m);
+    if (m.Msg == CM_COLORCHANGED) RestartPlayer();
 }
 
 void TAnimate::PaintWindow(HDC dc) {
     TCanvas& c = *canvas_;
     TCanvasOnDC bound(c, dc, this);
-    c.Brush().SetStyle(bsSolid);
-    c.Brush().SetColor(Color());
-    c.FillRect(ClientRect());
-    if (clip_ && current_ >= 1 && current_ <= FrameCount()) {
-        auto& frame = const_cast<TBitmap&>(clip_->Frames[static_cast<std::size_t>(current_ - 1)]);
-        TRect r = FrameRect();
-        if (!transparent_) {
-            c.Brush().SetColor(clWhite);
-            c.FillRect(r);
-        }
-        c.TransparentBlt(r, frame.Canvas(), Bounds(0, 0, frame.Width(), frame.Height()),
-                         frame.Pixel(0, frame.Height() - 1));
-    }
+    DrawFrame(c, ClientRect(), TFrameLook{clip_, Color(), transparent_, center_}, current_.load());
 }
 
 }  // namespace menvaro

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -61,7 +62,15 @@ public:
     int FrameWidth() const;
     int FrameHeight() const;
     // The frame on show (0 when no clip is open).
-    int CurrentFrame() const { return current_; }
+    int CurrentFrame() const { return current_.load(); }
+
+    // While its window's thread runs a job that looks at no message, the
+    // clip plays on from a thread of the control's own, which draws each
+    // frame into the window and shows it at once (a job window turns this
+    // on for the length of the job); otherwise the window's thread plays it
+    // on a timer, in the program's own time.
+    void SetOwnThread(bool v);
+    bool OwnThread() const { return ownThread_; }
 
     // Raises EInvalidOperation when no clip is open or the frames are not
     // 1 <= from <= to <= FrameCount.
@@ -81,10 +90,13 @@ protected:
     void PaintWindow(HDC dc) override;
 
 private:
+    class TPlayer;
     void Tick();
     void StopTimer();
     void Finish();
-    TRect FrameRect() const;
+    // The player follows what the control plays and how it looks.
+    void RestartPlayer();
+    void StopPlayer();
     TCommonAVI commonAVI_ = aviNone;
     const TAnimationClip* clip_ = nullptr;
     bool active_ = false;
@@ -93,11 +105,15 @@ private:
     int repetitions_ = 0;
     int startFrame_ = 1;
     int stopFrame_ = 0;
-    int current_ = 0;
+    // The player's thread moves these too.
+    std::atomic<int> current_{0};
+    std::atomic<int> playsLeft_{0};  // 0: on and on
+    std::atomic<bool> playsDone_{false};
     int playFrom_ = 0;
     int playTo_ = 0;
-    int playsLeft_ = 0;  // 0: on and on
     HWND timer_ = 0;
+    bool ownThread_ = false;
+    std::unique_ptr<TPlayer> player_;
     std::unique_ptr<TCanvas> canvas_;
 };
 

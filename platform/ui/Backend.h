@@ -1,8 +1,8 @@
 // Backends: what stands behind top-level windows. `headless` keeps every
 // window in memory and takes input only from the synthetic event source
 // (tests, UI scripts); `sdl` makes real SDL2 windows (also under SDL's
-// offscreen driver). MENVARO_UI picks one; without it a display (DISPLAY or
-// WAYLAND_DISPLAY) means sdl.
+// offscreen driver), on a thread of its own. MENVARO_UI picks one; without
+// it a display (DISPLAY or WAYLAND_DISPLAY) means sdl.
 #pragma once
 
 #include <cstdint>
@@ -68,9 +68,11 @@ public:
     virtual void SetBounds(std::uintptr_t window, TRect surfaceBounds) = 0;
     virtual void SetTitle(std::uintptr_t window, const std::string& title) = 0;
     virtual void Raise(std::uintptr_t window, bool activate) = 0;
-    // Shows what changed on the surface (`dirty`, surface coordinates).
-    virtual void Present(std::uintptr_t window, const TSurfaceView& surface, const TRect& dirty) = 0;
-    // The pixels the desktop shows for the window; false when it cannot say.
+    // Shows `pixels`, a part of the window's surface that changed, with its
+    // top-left corner at `at` (surface coordinates). Any thread.
+    virtual void Present(std::uintptr_t window, const TSurfaceView& pixels, TPoint at) = 0;
+    // The pixels the desktop shows for the window (headless: what was
+    // presented); false when it cannot say.
     virtual bool ReadBack(std::uintptr_t window, TBitmap& out) = 0;
 
     virtual void SetCursor(int cursor) = 0;
@@ -86,6 +88,9 @@ public:
     virtual void Wake() = 0;
     // Headless time runs only when the program waits for a timer.
     virtual bool VirtualTime() const { return false; }
+    // Ends what the backend runs besides the program's threads, before the
+    // program ends; later calls show nothing and answer nothing.
+    virtual void Finish() {}
 };
 
 std::unique_ptr<TBackend> CreateHeadlessBackend();

@@ -1,98 +1,102 @@
 #include "ui/BackendProxy.h"
 
+#include <condition_variable>
 #include <deque>
-#include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
+#include <vector>
 
 namespace menvaro {
 
 namespace {
 
-class TThreadBoundBackend final : public TBackend, private TBackendSink {
+using TEvent = std::function<void(TBackendSink&)>;
+
+class TOwnThreadBackend final : public TBackend, private TBackendSink {
 public:
-    explicit TThreadBoundBackend(std::unique_ptr<TBackend> real)
-        : real_(std::move(real)), owner_(std::this_thread::get_id()) {
-        RefreshScreen();
+    explicit TOwnThreadBackend(std::function<std::unique_ptr<TBackend>()> make) {
+        std::promise<void> started;
+        std::future<void> ready = started.get_future();
+        thread_ = std::thread([this, make = std::move(make), &started] {
+            try {
+                real_ = make();
+                name_ = real_->Name();
+            } catch (...) {
+                started.set_exception(std::current_exception());
+                return;
+            }
+            started.set_value();
+            Loop();
+            // Freed here, on its own thread, once nobody is waking it.
+            std::unique_ptr<TBackend> done;
+            {
+                std::unique_lock l(lock_);
+                wakersCv_.wait(l, [this] { return wakers_ == 0; });
+                done = std::move(real_);
+            }
+        });
+        try {
+            ready.get();
+        } catch (...) {
+            thread_.join();
+            throw;
+        }
     }
 
-    const char* Name() const override { return real_->Name(); }
-    bool VirtualTime() const override { return real_->VirtualTime(); }
+    ~TOwnThreadBackend() override { Finish(); }
+
+    // Its thread ends once the calls made so far have run, and the real
+    // backend goes with it.
+    void Finish() override {
+        if (OnOwnThread()) return;
+        if (WillWake([this] { stop_ = true; })) WakeIt();
+        std::lock_guard j(joinLock_);
+        if (thread_.joinable()) thread_.join();
+    }
+
+    const char* Name() const override { return name_; }
 
     TRect ScreenRect() override {
-        if (OnOwner()) RefreshScreen();
-        std::lock_guard l(lock_);
-        return screen_;
+        return Answer<TRect>([this] { return real_->ScreenRect(); });
     }
     TRect WorkArea() override {
-        if (OnOwner()) RefreshScreen();
-        std::lock_guard l(lock_);
-        return work_;
+        return Answer<TRect>([this] { return real_->WorkArea(); });
     }
     std::vector<TMonitorInfo> Monitors() override {
-        if (OnOwner()) RefreshScreen();
-        std::lock_guard l(lock_);
-        return monitors_;
+        return Answer<std::vector<TMonitorInfo>>([this] { return real_->Monitors(); });
     }
 
+    // Made at once, so that a window that cannot be made is told to its maker.
     std::uintptr_t CreateWindow(const TBackendWindowParams& params) override {
-        std::uintptr_t id;
-        {
-            std::lock_guard l(lock_);
-            id = nextId_++;
-            ids_[id] = 0;
-        }
-        Call([this, id, params] {
-            std::uintptr_t real = real_->CreateWindow(params);
-            std::lock_guard l(lock_);
-            ids_[id] = real;  // a destruction is queued behind this call
-            back_[real] = id;
-        });
-        return id;
+        return Answer<std::uintptr_t>([this, &params] { return real_->CreateWindow(params); });
     }
     void DestroyWindow(std::uintptr_t window) override {
-        Call([this, window] {
-            std::uintptr_t real = Real(window);
-            {
-                std::lock_guard l(lock_);
-                ids_.erase(window);
-                back_.erase(real);
-            }
-            if (real) real_->DestroyWindow(real);
-        });
+        Call([=, this] { real_->DestroyWindow(window); });
     }
     void ShowWindow(std::uintptr_t window, bool show, bool activate) override {
-        Call([=, this] {
-            if (auto r = Real(window)) real_->ShowWindow(r, show, activate);
-        });
+        Call([=, this] { real_->ShowWindow(window, show, activate); });
     }
     void SetBounds(std::uintptr_t window, TRect bounds) override {
-        Call([=, this] {
-            if (auto r = Real(window)) real_->SetBounds(r, bounds);
-        });
+        Call([=, this] { real_->SetBounds(window, bounds); });
     }
     void SetTitle(std::uintptr_t window, const std::string& title) override {
-        Call([=, this] {
-            if (auto r = Real(window)) real_->SetTitle(r, title);
-        });
+        Call([=, this] { real_->SetTitle(window, title); });
     }
     void Raise(std::uintptr_t window, bool activate) override {
-        Call([=, this] {
-            if (auto r = Real(window)) real_->Raise(r, activate);
-        });
+        Call([=, this] { real_->Raise(window, activate); });
     }
-    // The window manager presents only from the backend's thread.
-    void Present(std::uintptr_t window, const TSurfaceView& surface, const TRect& dirty) override {
-        if (!OnOwner()) return;
-        RunQueued();
-        if (auto r = Real(window)) real_->Present(r, surface, dirty);
+    // The pixels are copied now: the caller paints on as soon as this returns.
+    void Present(std::uintptr_t window, const TSurfaceView& pixels, TPoint at) override {
+        if (pixels.IsEmpty()) return;
+        auto copy = std::make_shared<std::vector<std::uint32_t>>(std::size_t(pixels.Width) * std::size_t(pixels.Height));
+        for (int y = 0; y < pixels.Height; ++y)
+            std::copy(pixels.Row(y), pixels.Row(y) + pixels.Width, copy->data() + std::size_t(y) * std::size_t(pixels.Width));
+        const int w = pixels.Width, h = pixels.Height;
+        Call([=, this] { real_->Present(window, TSurfaceView{copy->data(), w, h, w * 4}, at); });
     }
     bool ReadBack(std::uintptr_t window, TBitmap& out) override {
-        if (!OnOwner()) return false;  // the backend cannot say from here
-        RunQueued();
-        auto r = Real(window);
-        return r && real_->ReadBack(r, out);
+        return Answer<bool>([&] { return real_->ReadBack(window, out); });
     }
     void SetCursor(int cursor) override {
         Call([=, this] { real_->SetCursor(cursor); });
@@ -101,113 +105,167 @@ public:
         Call([=, this] { real_->CaptureMouse(capture); });
     }
     std::string ClipboardText() override {
-        if (OnOwner()) {
-            RunQueued();
-            std::string t = real_->ClipboardText();
-            std::lock_guard l(lock_);
-            clipboard_ = t;
-            return t;
-        }
-        std::lock_guard l(lock_);
-        return clipboard_;
+        return Answer<std::string>([this] { return real_->ClipboardText(); });
     }
     void SetClipboardText(const std::string& text) override {
-        {
-            std::lock_guard l(lock_);
-            clipboard_ = text;
-        }
         Call([=, this] { real_->SetClipboardText(text); });
     }
 
+    // The events the backend's thread took in, told to `sink` here.
     bool Pump(TBackendSink& sink, int timeoutMs) override {
-        bool ran = RunQueued();
-        sink_ = &sink;
-        bool any = real_->Pump(*this, ran ? 0 : timeoutMs);
-        ran |= RunQueued();
-        return any || ran;
+        std::deque<TEvent> events;
+        {
+            std::unique_lock l(lock_);
+            auto ready = [this] { return !events_.empty() || woken_; };
+            if (timeoutMs < 0)
+                eventsCv_.wait(l, ready);
+            else
+                eventsCv_.wait_for(l, std::chrono::milliseconds(timeoutMs), ready);
+            woken_ = false;
+            events.swap(events_);
+        }
+        for (TEvent& e : events) e(sink);
+        return !events.empty();
     }
-    void Wake() override { real_->Wake(); }
+    void Wake() override {
+        std::lock_guard l(lock_);
+        woken_ = true;
+        eventsCv_.notify_all();
+    }
 
 private:
-    bool OnOwner() const { return std::this_thread::get_id() == owner_; }
+    bool OnOwnThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
-    void Call(std::function<void()> f) {
-        if (OnOwner()) {
-            RunQueued();
-            f();
-            return;
-        }
-        {
-            std::lock_guard l(lock_);
-            queue_.push_back(std::move(f));
-        }
-        real_->Wake();
+    // False once the thread has been told to end.
+    bool Call(std::function<void()> f) {
+        bool queued = false;
+        if (!WillWake([&] {
+                if (stop_) return;
+                calls_.push_back(std::move(f));
+                queued = true;
+            }))
+            return false;
+        WakeIt();
+        return queued;
     }
 
-    bool RunQueued() {
-        bool any = false;
+    // Runs `change` under the lock and, while the real backend is still
+    // there, keeps it there until WakeIt: the backend is woken outside the
+    // lock, which its own pump may hold its lock around when it reports.
+    template <class F>
+    bool WillWake(F change) {
+        std::lock_guard l(lock_);
+        change();
+        if (!real_) return false;
+        ++wakers_;
+        return true;
+    }
+    void WakeIt() {
+        real_->Wake();
+        std::lock_guard l(lock_);
+        if (--wakers_ == 0) wakersCv_.notify_all();
+    }
+
+    // Runs `f` on the backend's thread after the calls before it and
+    // answers what it answered (or raises what it raised).
+    template <class R, class F>
+    R Answer(F f) {
+        if (OnOwnThread()) return f();
+        std::promise<R> answer;
+        std::future<R> result = answer.get_future();
+        const bool queued = Call([&] {
+            try {
+                answer.set_value(f());
+            } catch (...) {
+                answer.set_exception(std::current_exception());
+            }
+        });
+        if (!queued) return R{};
+        return result.get();
+    }
+
+    void Loop() {
         while (true) {
-            std::function<void()> f;
+            std::deque<std::function<void()>> calls;
             {
                 std::lock_guard l(lock_);
-                if (queue_.empty()) return any;
-                f = std::move(queue_.front());
-                queue_.pop_front();
+                if (stop_ && calls_.empty()) return;
+                calls.swap(calls_);
             }
-            f();
-            any = true;
+            for (auto& f : calls) {
+                try {
+                    f();
+                } catch (...) {
+                    // A window the backend could not move or show stays as
+                    // it was; the program has nobody to tell it to.
+                }
+            }
+            bool idle;
+            {
+                std::lock_guard l(lock_);
+                idle = calls_.empty() && !stop_;
+            }
+            // The wake-up of the next call ends the wait.
+            real_->Pump(*this, idle ? -1 : 0);
         }
     }
 
-    void RefreshScreen() {
-        TRect s = real_->ScreenRect(), w = real_->WorkArea();
-        std::vector<TMonitorInfo> m = real_->Monitors();
+    void Record(TEvent e) {
         std::lock_guard l(lock_);
-        screen_ = s;
-        work_ = w;
-        monitors_ = std::move(m);
+        events_.push_back(std::move(e));
+        eventsCv_.notify_all();
     }
 
-    std::uintptr_t Real(std::uintptr_t id) {
-        std::lock_guard l(lock_);
-        auto it = ids_.find(id);
-        return it == ids_.end() ? 0 : it->second;
+    // The real backend's events, kept for the pumping thread.
+    void MouseMove(std::uintptr_t w, TPoint p) override {
+        Record([=](TBackendSink& s) { s.MouseMove(w, p); });
     }
-    std::uintptr_t Ours(std::uintptr_t real) {
-        std::lock_guard l(lock_);
-        auto it = back_.find(real);
-        return it == back_.end() ? 0 : it->second;
+    void MouseButton(std::uintptr_t w, TPoint p, int b, bool down) override {
+        Record([=](TBackendSink& s) { s.MouseButton(w, p, b, down); });
+    }
+    void MouseWheel(std::uintptr_t w, TPoint p, int n) override {
+        Record([=](TBackendSink& s) { s.MouseWheel(w, p, n); });
+    }
+    void MouseLeft(std::uintptr_t w) override {
+        Record([=](TBackendSink& s) { s.MouseLeft(w); });
+    }
+    void Key(int vk, bool down, bool repeat) override {
+        Record([=](TBackendSink& s) { s.Key(vk, down, repeat); });
+    }
+    void Text(const std::string& utf8) override {
+        Record([=](TBackendSink& s) { s.Text(utf8); });
+    }
+    void CloseRequested(std::uintptr_t w) override {
+        Record([=](TBackendSink& s) { s.CloseRequested(w); });
+    }
+    void WindowMoved(std::uintptr_t w, TRect b) override {
+        Record([=](TBackendSink& s) { s.WindowMoved(w, b); });
+    }
+    void FocusChanged(std::uintptr_t w, bool gained) override {
+        Record([=](TBackendSink& s) { s.FocusChanged(w, gained); });
+    }
+    void Exposed(std::uintptr_t w) override {
+        Record([=](TBackendSink& s) { s.Exposed(w); });
     }
 
-    // The real backend's events, told with our window ids.
-    void MouseMove(std::uintptr_t w, TPoint p) override { sink_->MouseMove(Ours(w), p); }
-    void MouseButton(std::uintptr_t w, TPoint p, int b, bool down) override { sink_->MouseButton(Ours(w), p, b, down); }
-    void MouseWheel(std::uintptr_t w, TPoint p, int n) override { sink_->MouseWheel(Ours(w), p, n); }
-    void MouseLeft(std::uintptr_t w) override { sink_->MouseLeft(Ours(w)); }
-    void Key(int vk, bool down, bool repeat) override { sink_->Key(vk, down, repeat); }
-    void Text(const std::string& utf8) override { sink_->Text(utf8); }
-    void CloseRequested(std::uintptr_t w) override { sink_->CloseRequested(Ours(w)); }
-    void WindowMoved(std::uintptr_t w, TRect b) override { sink_->WindowMoved(Ours(w), b); }
-    void FocusChanged(std::uintptr_t w, bool gained) override { sink_->FocusChanged(Ours(w), gained); }
-    void Exposed(std::uintptr_t w) override { sink_->Exposed(Ours(w)); }
-
-    std::unique_ptr<TBackend> real_;
-    std::thread::id owner_;
-    TBackendSink* sink_ = nullptr;
+    std::unique_ptr<TBackend> real_;  // made, used and freed on thread_
+    const char* name_ = "";
+    std::thread thread_;
+    std::mutex joinLock_;
     std::mutex lock_;
-    std::deque<std::function<void()>> queue_;
-    std::unordered_map<std::uintptr_t, std::uintptr_t> ids_;   // ours -> real (0: not made yet)
-    std::unordered_map<std::uintptr_t, std::uintptr_t> back_;  // real -> ours
-    std::uintptr_t nextId_ = 1;
-    TRect screen_, work_;
-    std::vector<TMonitorInfo> monitors_;
-    std::string clipboard_;
+    std::deque<std::function<void()>> calls_;
+    std::deque<TEvent> events_;
+    std::condition_variable eventsCv_;
+    std::condition_variable wakersCv_;
+    int wakers_ = 0;
+    bool woken_ = false;
+    bool stop_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TBackend> MakeThreadBoundBackend(std::unique_ptr<TBackend> backend) {
-    return std::make_unique<TThreadBoundBackend>(std::move(backend));
+std::unique_ptr<TBackend> RunBackendOnItsOwnThread(std::function<std::unique_ptr<TBackend>()> make) {
+    return std::make_unique<TOwnThreadBackend>(std::move(make));
 }
 
 }  // namespace menvaro

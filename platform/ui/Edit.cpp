@@ -354,7 +354,11 @@ void TCustomEdit::PaintWindow(HDC dc) {
     TRect client = ClientRect();
     c.Brush().SetStyle(bsSolid);
     c.Brush().SetColor(Color());
-    c.FillRect(client);
+    // With a formatting rectangle the edit paints only that: what lies
+    // beside it (an image a control draws there) is the background's.
+    TRect filled = client;
+    if (s_->hasFormatRect) IntersectRect(filled, client, s_->formatRect);
+    c.FillRect(filled);
     TRect r = EditRect();
     const std::string shown = buffer_.DisplayText();
     int total = c.TextWidth(shown);
@@ -424,7 +428,18 @@ void TCustomEdit::Dispatch(TMessage& m) {
             UpdateHeight();
             TWinControl::Dispatch(m);
             return;
-        case WM_ERASEBKGND: m.Result = 1; return;
+        case WM_ERASEBKGND:
+            // PaintWindow fills the formatting rectangle; the background is
+            // what lies beside it.
+            if (auto* dc = reinterpret_cast<HDC>(m.WParam); dc && s_->hasFormatRect) {
+                TCanvasStateSaver saved(*dc);
+                dc->ExcludeClipRect(s_->formatRect);
+                dc->Brush().SetStyle(bsSolid);
+                dc->Brush().SetColor(Color());
+                dc->FillRect(ClientRect());
+            }
+            m.Result = 1;
+            return;
         default: TWinControl::Dispatch(m);
     }
 }

@@ -316,6 +316,9 @@ public:
 
     // Called when the application is idle, before it waits (UI scripts).
     std::function<void(bool& done)> IdleHook;
+    // Called when a job starts in a job window (JobWindow.h), once the
+    // windows are drawn and shown (UI scripts).
+    std::function<void()> JobHook;
 
 private:
     friend class TCustomForm;

@@ -6,22 +6,41 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "classes/Events.h"
+#include "ui/Animate.h"
 #include "ui/Forms.h"
 #include "ui/WindowManager.h"
 
 namespace menvaro {
 
+// What the user sees for the length of a job that looks at no message:
+// every window of the thread is painted whole and shown before the job
+// starts (the job window with its caption, text and first frame), and the
+// job window's animations play on from their own threads until it returns.
+class TJobScreen {
+public:
+    explicit TJobScreen(TCustomForm& window);
+    ~TJobScreen();
+    TJobScreen(const TJobScreen&) = delete;
+    TJobScreen& operator=(const TJobScreen&) = delete;
+
+private:
+    std::vector<TAnimate*> playing_;
+};
+
 // Runs `job` once (it is cleared first, so that a message box it shows,
-// activating the window again, does not run it twice) and keeps what it
-// raises in `error`; the window must still close.
-inline void RunJobOnce(TNotifyEvent& job, TObject* sender, std::exception_ptr& error) {
+// activating the window again, does not run it twice), with the window as
+// its sender and under a TJobScreen, and keeps what it raises in `error`;
+// the window must still close.
+inline void RunJobOnce(TNotifyEvent& job, TCustomForm& window, std::exception_ptr& error) {
     TNotifyEvent run = job;
     job = nullptr;
     if (!run) return;
     try {
-        run(sender);
+        TJobScreen screen(window);
+        run(&window);
     } catch (...) {
         error = std::current_exception();
     }

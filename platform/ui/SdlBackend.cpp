@@ -106,6 +106,10 @@ public:
         // SIGTERM and SIGINT are the application's (EndSignals.h), not a quit
         // event nobody reads.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The windows show pixels painted here: the desktop's plain image
+        // (X11 shared memory, the offscreen driver's memory) takes them
+        // without a GL driver loaded for it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         int failed;
         {
             MENVARO_SDL_CALL;
@@ -201,25 +205,24 @@ public:
         if (SDL_Window* w = Find(id); w && activate) SDL_RaiseWindow(w);
     }
 
-    void Present(std::uintptr_t id, const TSurfaceView& s, const TRect& dirty) override {
+    void Present(std::uintptr_t id, const TSurfaceView& pixels, TPoint at) override {
         MENVARO_SDL_CALL;
         SDL_Window* w = Find(id);
-        if (!w || s.IsEmpty()) return;
+        if (!w || pixels.IsEmpty()) return;
         SDL_Surface* target = SDL_GetWindowSurface(w);
         if (!target) return;
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(s.Pixels, s.Width, s.Height, 32, s.Stride,
-                                                              SDL_PIXELFORMAT_RGB888);
-        if (!src) return;
         TRect d;
-        if (!IntersectRect(d, dirty, Bounds(0, 0, std::min(s.Width, target->w), std::min(s.Height, target->h)))) {
-            SDL_FreeSurface(src);
+        if (!IntersectRect(d, Bounds(at.X, at.Y, pixels.Width, pixels.Height), Bounds(0, 0, target->w, target->h)))
             return;
-        }
-        SDL_Rect rect{d.Left, d.Top, d.Width(), d.Height()};
-        SDL_Rect destRect = rect;
-        SDL_BlitSurface(src, &rect, target, &destRect);
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(pixels.Pixels, pixels.Width, pixels.Height, 32,
+                                                              pixels.Stride, SDL_PIXELFORMAT_RGB888);
+        if (!src) return;
+        SDL_Rect from{d.Left - at.X, d.Top - at.Y, d.Width(), d.Height()};
+        SDL_Rect to{d.Left, d.Top, d.Width(), d.Height()};
+        SDL_BlitSurface(src, &from, target, &to);
         SDL_FreeSurface(src);
-        SDL_UpdateWindowSurfaceRects(w, &rect, 1);
+        SDL_Rect shown{d.Left, d.Top, d.Width(), d.Height()};
+        SDL_UpdateWindowSurfaceRects(w, &shown, 1);
     }
 
     bool ReadBack(std::uintptr_t id, TBitmap& out) override {
@@ -339,7 +342,15 @@ private:
                     case SDL_WINDOWEVENT_FOCUS_GAINED: sink.FocusChanged(id, true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: sink.FocusChanged(id, false); break;
                     case SDL_WINDOWEVENT_LEAVE: sink.MouseLeft(id); break;
-                    case SDL_WINDOWEVENT_EXPOSED: sink.Exposed(id); break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        // What the desktop uncovered comes back from the
+                        // window's own pixels, also while the program works.
+                        if (SDL_Window* w = Find(id)) {
+                            MENVARO_SDL_CALL;
+                            SDL_UpdateWindowSurface(w);
+                        }
+                        sink.Exposed(id);
+                        break;
                     default: break;
                 }
                 return true;
@@ -356,8 +367,11 @@ private:
 
 }  // namespace
 
-// SDL's video belongs to the thread that started it; windows of other
-// threads reach it through the proxy.
-std::unique_ptr<TBackend> CreateSdlBackend() { return MakeThreadBoundBackend(std::make_unique<TSdlBackend>()); }
+// SDL's video belongs to the thread that started it (events are pumped
+// there, windows made and drawn there): a thread of its own, which no job
+// of the program ever keeps busy.
+std::unique_ptr<TBackend> CreateSdlBackend() {
+    return RunBackendOnItsOwnThread([] { return std::make_unique<TSdlBackend>(); });
+}
 
 }  // namespace menvaro

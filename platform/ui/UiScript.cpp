@@ -70,6 +70,8 @@ TUiScript ParseUiScript(const std::string& text, const std::string& fileName) {
                         char e = line[i++];
                         if (e == 'n')
                             s.push_back('\n');
+                        else if (e == 'r')
+                            s.push_back('\r');
                         else if (e == 't')
                             s.push_back('\t');
                         else if (e == '"' || e == '\\')
@@ -102,9 +104,10 @@ TUiScript ParseUiScript(const std::string& text, const std::string& fileName) {
             Fail(fileName, lineNo, "'" + cmd.verb + "' takes " + std::to_string(it->second.min) +
                                        (it->second.min == it->second.max ? "" : " or " + std::to_string(it->second.max)) +
                                        " argument" + (it->second.max == 1 ? "" : "s"));
-        if (cmd.verb == "wait" && cmd.args[0] != "idle") {
+        if (cmd.verb == "wait" && cmd.args[0] != "idle" && cmd.args[0] != "job") {
             int ms = 0;
-            if (!TryStrToInt(cmd.args[0], ms) || ms < 0) Fail(fileName, lineNo, "wait takes 'idle' or milliseconds");
+            if (!TryStrToInt(cmd.args[0], ms) || ms < 0)
+                Fail(fileName, lineNo, "wait takes 'idle', 'job' or milliseconds");
         }
         if (cmd.verb == "expect") {
             std::string what = LowerCase(cmd.args[1]);
@@ -221,6 +224,13 @@ public:
             done = false;
             return;
         }
+        if (AtWaitJob()) {
+            // Idle, with nothing left that could start one.
+            done = false;
+            Error(script_.fileName + ":" + std::to_string(script_.commands[next_].line) +
+                  ": wait job: no job started; the program is idle");
+            return;
+        }
         if (next_ >= script_.commands.size()) {
             finished_ = true;
             done = false;
@@ -243,7 +253,32 @@ public:
         }
     }
 
+    // A job starts in a job window, its windows drawn: after `wait job`,
+    // the lines that only look run now, before the job goes on.
+    void JobStarts() {
+        if (finished_ || !AtWaitJob()) return;
+        ++next_;
+        while (next_ < script_.commands.size() &&
+               (script_.commands[next_].verb == "screenshot" || script_.commands[next_].verb == "expect")) {
+            const TUiScriptCommand& cmd = script_.commands[next_++];
+            try {
+                Run(cmd);
+            } catch (const EUiScriptError& e) {
+                Error(e.what());
+                return;
+            } catch (const std::exception& e) {
+                Error(script_.fileName + ":" + std::to_string(cmd.line) + ": " + e.what());
+                return;
+            }
+        }
+    }
+
 private:
+    bool AtWaitJob() const {
+        return next_ < script_.commands.size() && script_.commands[next_].verb == "wait" &&
+               script_.commands[next_].args[0] == "job";
+    }
+
     void Error(const std::string& what) {
         finished_ = true;
         onError_(what);
@@ -330,9 +365,9 @@ private:
             if (!w || !w->HandleAllocated() || GetParent(w->WindowHandle()) != 0) w = FormOf(c);
             if (!w || !w->HandleAllocated() || !w->Showing()) Fail(cmd, cmd.args[0] + " has no window on the screen");
             UpdateWindow(w->WindowHandle());
-            const TBitmap* surface = GetWindowSurface(w->WindowHandle());
-            if (!surface) Fail(cmd, cmd.args[0] + " has no window on the screen");
-            SavePNGFile(*surface, cmd.args[1]);
+            TBitmap surface;
+            if (!CopyWindowSurface(w->WindowHandle(), surface)) Fail(cmd, cmd.args[0] + " has no window on the screen");
+            SavePNGFile(surface, cmd.args[1]);
         } else if (v == "close") {
             TWinControl* f = FormOf(ControlNamed(cmd, cmd.args[0]));
             if (!f || !f->HandleAllocated()) Fail(cmd, cmd.args[0] + " has no window");
@@ -356,6 +391,7 @@ void StartUiScript(TApplication& app, TUiScript script, std::function<void(const
                    std::function<void()> onEnd) {
     auto runner = std::make_shared<Runner>(app, std::move(script), std::move(onError), std::move(onEnd));
     app.IdleHook = [runner](bool& done) { runner->Idle(done); };
+    app.JobHook = [runner] { runner->JobStarts(); };
 }
 
 void StartUiScriptFromEnvironment(TApplication& app) {

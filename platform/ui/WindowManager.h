@@ -160,9 +160,21 @@ void EndPaint(HWND hwnd, const TPaintStruct& ps);
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 void ReleaseDC(HWND hwnd, HDC dc);
+// Paints into a window from a thread that is not the window's own, while
+// its own thread works without painting (an animation that plays on during
+// a job): `draw` gets a context on the window's client area, clipped as the
+// window's painting is, with the client rectangle, and what it drew is
+// shown at once. It runs under the window manager's lock, only while no
+// context is open on the top-level window's surface, and must not send
+// messages. False when nothing was drawn (the window is gone or hidden, or
+// its surface is being painted).
+bool PaintFromOtherThread(HWND hwnd, const std::function<void(HDC dc, const TRect& client)>& draw);
+
 // The surface a top-level window paints on (for screenshots); empty for a
-// child window.
+// child window. Another thread may paint into it (PaintFromOtherThread):
+// CopyWindowSurface takes a copy as it stands.
 const TBitmap* GetWindowSurface(HWND hwnd);
+bool CopyWindowSurface(HWND hwnd, TBitmap& out);
 // Shows the backend what changed on the surfaces (the message loop does it
 // whenever it waits).
 void PresentWindows();

@@ -232,6 +232,21 @@ TBackendSink& InputSink() {
 
 }  // namespace wm
 
+namespace {
+
+// A backend with a thread of its own must not be in the middle of a call
+// (loading a driver, drawing) while the program's libraries are torn down.
+void FinishBackendAtExit() {
+    TBackend* b;
+    {
+        Lock l(G().lock);
+        b = G().backend.get();
+    }
+    if (b) b->Finish();
+}
+
+}  // namespace
+
 TBackend& Backend() {
     Lock l(G().lock);
     auto& g = G();
@@ -250,6 +265,8 @@ TBackend& Backend() {
             g.backendThread = std::this_thread::get_id();
             g.virtualTime = g.backend->VirtualTime();
             if (g.virtualTime) g.virtualNow = std::max<std::uint64_t>(g.virtualNow, 1);
+            static const bool finishes = std::atexit(FinishBackendAtExit) == 0;
+            (void)finishes;
         }
     }
     return *g.backend;

@@ -219,6 +219,9 @@ void WakeLocked(ThreadState* ts);
 bool IsBackendThread();
 // Presents the dirty parts of the shown surfaces (backend thread).
 void PresentLocked();
+// Presents a part of a shown top-level window's surface (surface
+// coordinates), leaving what waits to be presented as it is.
+void PresentRectLocked(Window* w, const TRect& r);
 
 // Calls a window procedure (no lock held); windows gone answer 0.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Exceptions.h"
+#include "base/ScopeGuard.h"
 #include "ui/WmInternal.h"
 
 namespace menvaro {
@@ -183,13 +184,23 @@ Window* FindPaintLocked(ThreadState* ts, HWND filter) {
     return nullptr;
 }
 
+void PresentRectLocked(Window* w, const TRect& r) {
+    auto& g = G();
+    if (!g.backend || !w->backendShown || !w->surface) return;
+    const TSurfaceView s = w->surface->Surface();
+    TRect d;
+    if (!IntersectRect(d, r, s.BoundsRect())) return;
+    g.backend->Present(w->backendId, TSurfaceView{s.Row(d.Top) + d.Left, d.Width(), d.Height(), s.Stride},
+                       d.TopLeft());
+}
+
 void PresentLocked() {
     auto& g = G();
     if (!g.backend) return;
     for (HWND h : g.topLevels) {
         Window* w = FindLocked(h);
         if (!w || !w->backendShown || !w->surface || w->dirty.IsEmpty()) continue;
-        g.backend->Present(w->backendId, w->surface->Surface(), w->dirty);
+        PresentRectLocked(w, w->dirty);
         w->dirty = {};
     }
 }
@@ -1133,10 +1144,39 @@ void ReleaseDC(HWND, HDC dc) {
     g.dcs.erase(it);
 }
 
+bool PaintFromOtherThread(HWND hwnd, const std::function<void(HDC, const TRect&)>& draw) {
+    Lock l(G().lock);
+    auto& g = G();
+    Window* w = FindLocked(hwnd);
+    if (!w || !IsVisibleLocked(w)) return false;
+    Window* root = RootLocked(w);
+    if (!root || !root->surface) return false;
+    // The window's own thread paints with a context open: never both at once.
+    for (const auto& [dc, owner] : g.dcRoots)
+        if (owner == root->handle) return false;
+    HDC dc = MakeDCLocked(w, true, nullptr);
+    if (!dc) return false;
+    TRect box = OffsetRect(dc->ClipRegion().BoundingBox(), dc->Origin().X, dc->Origin().Y);
+    {
+        ScopeGuard release([&] { ReleaseDC(hwnd, dc); });
+        draw(dc, Bounds(0, 0, w->client.Width(), w->client.Height()));
+    }
+    PresentRectLocked(root, box);
+    return true;
+}
+
 const TBitmap* GetWindowSurface(HWND hwnd) {
     Lock l(G().lock);
     Window* w = FindLocked(hwnd);
     return w ? w->surface.get() : nullptr;
+}
+
+bool CopyWindowSurface(HWND hwnd, TBitmap& out) {
+    Lock l(G().lock);
+    Window* w = FindLocked(hwnd);
+    if (!w || !w->surface) return false;
+    out = *w->surface;
+    return true;
 }
 
 void PresentWindows() {

@@ -197,18 +197,19 @@ TEST_F(Pelgrane, BuildsUpdatesTwiceAndLeavesExactlyTheBuiltFilesOnTheHandheld) {
 }
 
 // The damaged settings file's exception reaches the application's handler,
-// where the crash logger writes it to "Pelgrane.elf" beside the program and
-// shows nothing.
+// where the crash logger writes it to "Pelgrane.elf" beside the program; a
+// build then says where the settings are damaged.
 TEST_F(Pelgrane, ADamagedSettingsFileIsLoggedAndNothingCanBeUpdated) {
     WriteFileAtomic(dir_.path() + "registry.reg",
                     "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvanel\r\n");
     const std::string before = ReadFileBytes(dir_.path() + "registry.reg");
-    const std::string script =
-        "expect btnUpdateData enabled false\n"
-        "click btnBuildData\n"
-        "expect Message text \"服务端没有设置数据源！\"\n"
-        "click OK\n"
-        "close UpdateForm\n";
+    const std::string script = "expect btnUpdateData enabled false\n"
+                               "click btnBuildData\n"
+                               "expect Message text \"服务端没有设置数据源！\\r\\n设置文件\\\"" +
+                               dir_.path() +
+                               "registry.reg\\\"第2行已损坏：键行必须以\\\"]\\\"结尾\"\n"
+                               "click OK\n"
+                               "close UpdateForm\n";
     EXPECT_EQ(Run(script), 0) << output_;
     EXPECT_EQ(ReadFileBytes(dir_.path() + "registry.reg"), before);  // never overwritten
     const std::vector<std::string> reports = LoggedReports();
@@ -216,8 +217,8 @@ TEST_F(Pelgrane, ADamagedSettingsFileIsLoggedAndNothingCanBeUpdated) {
     const std::string& r = reports[0];
     EXPECT_EQ(r.rfind("OstrelLog 4.5.4\r\n", 0), 0u);
     EXPECT_NE(r.find("  2.4 Type   : ERegistryException\r\n"), std::string::npos) << r;
-    EXPECT_NE(r.find("  2.5 Message: The settings file \"" + dir_.path() +
-                     "registry.reg\" is damaged at line 2: a key line must end with \"]\".\r\n"),
+    EXPECT_NE(r.find("  2.5 Message: 设置文件\"" + dir_.path() +
+                     "registry.reg\"第2行已损坏：键行必须以\"]\"结尾.\r\n"),
               std::string::npos)
         << r;
     // The settings reader's source file, with a procedure and a line: the
@@ -469,17 +470,18 @@ TEST_F(Pelgrane, AHeldSettingsLockEndsTheWaitWithALoggedErrorNamingTheFile) {
     TFileLock settings;
     ASSERT_TRUE(settings.Open(dir_.path() + "registry.reg.lock", true));
     ASSERT_TRUE(settings.Lock());
-    // Logged as a damaged file is, not shown.
+    // Logged as a damaged file is, and told at the build.
     EXPECT_EQ(Run("click btnBuildData\n"
-                  "expect Message text \"服务端没有设置数据源！\"\n"
+                  "expect Message text \"服务端没有设置数据源！\\r\\n设置文件\\\"" +
+                  dir_.path() + "registry.reg\\\"被另一个程序占用,无法读取\"\n"
                   "click OK\n"
                   "close UpdateForm\n"),
               0)
         << output_;
     const std::vector<std::string> reports = LoggedReports();
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("  2.5 Message: The settings file \"" + dir_.path() +
-                              "registry.reg\" is held by another program: it could not be read.\r\n"),
+    EXPECT_NE(reports[0].find("  2.5 Message: 设置文件\"" + dir_.path() +
+                              "registry.reg\"被另一个程序占用,无法读取.\r\n"),
               std::string::npos)
         << reports[0];
 }

@@ -93,6 +93,23 @@ TEST_F(UpdaterUi, TheBusyWindowRunsItsJobAndClosesItself) {
     EXPECT_TRUE(IsWindowEnabled(other->Handle()));
 }
 
+TEST_F(UpdaterUi, WhileAJobWorksTheBusyWindowShowsWholeAndItsClipPlays) {
+    ASSERT_TRUE(ShowProgress());
+    SetProgressCaption("正在生成资料,请稍候....");
+    TfrmProgressBar* window = ProgressWindow();
+    std::vector<TBitmap> shots;
+    // A build that pumps no message for a second.
+    RunWithProgress([&](TObject*) { shots = ShownWhileWorking(window, 11, 100); });
+    TBitmap painted;
+    ASSERT_TRUE(CopyWindowSurface(window->WindowHandle(), painted));
+    const TRect clip = window->Animate->BoundsRect();
+    // Shown whole before the job began, its clip on the first frame.
+    EXPECT_TRUE(SameOutside(shots[0], painted, clip));
+    EXPECT_EQ(AnimationFrameShown(shots[0], window->Animate), 1);
+    EXPECT_GE(AnimationFramesShown(shots, window->Animate).size(), 5u) << "the clip hardly moved";
+    EXPECT_TRUE(HideProgress());
+}
+
 TEST_F(UpdaterUi, ShowingTwiceKeepsOneWindowAndHidingNoneAnswersFalse) {
     EXPECT_FALSE(HideProgress());
     ASSERT_TRUE(ShowProgress());

@@ -10,6 +10,7 @@
 #include "data/MemoryDataSet.h"
 #include "edit/DBCtrlsEx.h"
 #include "testsupport/UiTest.h"
+#include "ui/ImgList.h"
 
 namespace menvaro {
 namespace {
@@ -473,6 +474,83 @@ TEST_F(DBEdit, ARightAlignedIdleEditPaintsItsTextRight) {
     // Ink near the right edge, none at the left.
     EXPECT_GT(CountPixels(e, Rect(w / 2, 0, w, e->ClientHeight()), Rgb(clWindowText)), 0);
     EXPECT_EQ(CountPixels(e, Rect(0, 0, w / 2, e->ClientHeight()), Rgb(clWindowText)), 0);
+}
+
+// An image list of one red square of `size` pixels.
+TImageList* RedSquares(TComponent* owner, int size) {
+    auto* list = Create<TImageList>(owner);
+    list->SetWidth(size);
+    list->SetHeight(size);
+    TBitmap red(size, size);
+    red.Fill(clRed);
+    list->Add(red);
+    return list;
+}
+
+TEST_F(DBEdit, TheImageShowsAtTheNearSideHoweverTheTextIsAlignedAndFocused) {
+    TCustomDBEditEx* e = MakeEdit(160);
+    e->EditImage()->SetImages(RedSquares(form, 12));
+    e->EditImage()->SetImageIndex(0);
+    e->EditImage()->SetVisible(true);
+    e->SetValue(Variant("7"));
+    Pump();
+    ASSERT_EQ(e->ImageWidth(), 16);
+    const int h = e->ClientHeight(), w = e->ClientWidth();
+    for (TAlignment a : {taLeftJustify, taRightJustify, taCenter}) {
+        e->SetAlignment(a);
+        for (bool focused : {false, true}) {
+            Focus(focused ? static_cast<TWinControl*>(e) : other);
+            const std::string where = std::to_string(int(a)) + (focused ? " focused" : " idle");
+            // The image, centred in its rectangle less 2 and 1 pixels.
+            EXPECT_EQ(PixelOf(e, 8, h / 2), Rgb(clRed)) << where;
+            EXPECT_EQ(CountPixels(e, Rect(0, 0, 16, h), Rgb(clRed)), 12 * 12) << where;
+            EXPECT_EQ(PixelOf(e, 1, h / 2), Rgb(e->Color())) << where;
+            // The text stays beside it.
+            EXPECT_GT(CountPixels(e, Rect(16, 0, w, h), Rgb(focused ? clHighlightText : clWindowText)) +
+                          CountPixels(e, Rect(16, 0, w, h), Rgb(clWindowText)),
+                      0)
+                << where;
+        }
+    }
+    // Without an image index nothing is drawn there.
+    e->EditImage()->SetImageIndex(-1);
+    Pump();
+    EXPECT_EQ(CountPixels(e, Rect(0, 0, 16, h), Rgb(clRed)), 0);
+}
+
+TEST_F(DBEdit, ItsHeightFollowsTheFontTheFlatLookAndTheImage) {
+    TCustomDBEditEx* e = MakeEdit();
+    TBitmap probe(1, 1);
+    probe.Canvas().Font().Assign(*e->Font());
+    const int text = probe.Canvas().TextMetrics().Height;
+    const int border = GetSystemMetrics(SM_CYBORDER);
+    EXPECT_EQ(e->Height(), 8 * border + text);
+    e->SetFlat(true);
+    Pump();
+    EXPECT_EQ(e->Height(), 6 * border + text);  // a flat edit is 2 pixels shorter
+    e->SetFlat(false);
+    // A tall image gives the edit its height; a short one does not.
+    e->EditImage()->SetImages(RedSquares(form, text + 10));
+    e->EditImage()->SetVisible(true);
+    Pump();
+    EXPECT_EQ(e->Height(), 8 * border + text + 10);
+    e->EditImage()->SetUseImageHeight(false);
+    Pump();
+    EXPECT_EQ(e->Height(), 8 * border + text);
+    e->EditImage()->SetUseImageHeight(true);
+    e->EditImage()->SetImages(RedSquares(form, 4));
+    Pump();
+    EXPECT_EQ(e->Height(), 8 * border + text);
+    // A larger font: the rule again, as the edit sizes itself.
+    e->Font()->SetHeight(-24);
+    Pump();
+    probe.Canvas().Font().Assign(*e->Font());
+    EXPECT_EQ(e->Height(), 8 * border + probe.Canvas().TextMetrics().Height);
+    // Not sized by itself: the height set stays.
+    e->SetAutoSize(false);
+    e->SetHeight(50);
+    Pump();
+    EXPECT_EQ(e->Height(), 50);
 }
 
 TEST_F(DBEdit, TheMRUListDropsDownAndIsChosenFrom) {

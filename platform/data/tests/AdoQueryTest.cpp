@@ -140,9 +140,9 @@ TEST_F(AdoSqlite, EngineErrorsCarryTheEnginesMessage) {
         const char* sql;
         const char* message;
     } cases[] = {
-        {"select * from Snack_1", "no such table: Snack_1"},
-        {"select Nope from Kinds", "no such column: Nope"},
-        {"selec * from Kinds", "near \"selec\": syntax error"},
+        {"select * from Snack_1", "数据库语句出错：no such table: Snack_1"},
+        {"select Nope from Kinds", "数据库语句出错：no such column: Nope"},
+        {"selec * from Kinds", "数据库语句出错：near \"selec\": syntax error"},
         {"update Kinds set Qty = 1", "CommandText does not return a result set"},
         {"select 1; delete from Kinds", "The command text holds more than one statement"},
         {"", "Command text was not set for the command object."},
@@ -171,9 +171,9 @@ TEST_F(AdoSqlite, ValuesTheColumnTypeCannotHoldRaise) {
     TOwned<TADOQuery> q(Create<TADOQuery>(nullptr));
     q->SetConnection(bad.get());
     const char* expected[] = {
-        "Column 'Qty' of row 1 holds 'many', which is not an integer",
-        "Column 'Price' of row 1 holds 'free', which is not a money value",
-        "Column 'Stamp' of row 1 holds 'May 1st', which is not a date and time (YYYY-MM-DD HH:MM:SS)",
+        "第1行的列\"Qty\"的值\"many\"不是整数",
+        "第1行的列\"Price\"的值\"free\"不是金额",
+        "第1行的列\"Stamp\"的值\"May 1st\"不是日期时间(YYYY-MM-DD HH:MM:SS)",
     };
     for (int i = 0; i < 3; ++i) {
         q->SQL()->SetText(std::string("select * from T where rowid = ") + std::to_string(i + 1));
@@ -246,13 +246,13 @@ TEST(AdoEngineChoice, MissingAndDamagedFilesAreErrorsAndNothingIsCreated) {
     TADOConnection& con = *owned;
     con.SetConnectionString("Initial Catalog=Velkoranth;Data Source=" + dir.path());
     EXPECT_EQ(test::ErrorMessage<EDatabaseError>([&] { con.Open(); }),
-              "Cannot open database \"Velkoranth\": there is no file Velkoranth.db in " + dir.path());
+              "无法打开数据库\"Velkoranth\"：" + dir.path() + "中没有文件Velkoranth.db");
     EXPECT_FALSE(con.Connected());
     EXPECT_FALSE(FileExists(dir.path() + "Velkoranth.db"));
 
     WriteFileAtomic(dir.path() + "Velkoranth.db", std::string(4096, 'x'));
     EXPECT_EQ(test::ErrorMessage<EADOError>([&] { con.Open(); }),
-              "Cannot open the database '" + dir.path() + "Velkoranth.db': file is not a database");
+              "无法打开数据库文件\"" + dir.path() + "Velkoranth.db\"：数据库语句出错：file is not a database");
     EXPECT_FALSE(con.Connected());
 
     con.SetConnectionString("Initial Catalog=../etc;Data Source=" + dir.path());
@@ -274,8 +274,8 @@ TEST(AdoFixedChar, AWidthNoCharColumnCanHaveIsRefusedNotPadded) {
         const char* sql;
         const char* message;
     } refused[] = {
-        {"select A from T", "Column 'A' is declared char(2000000000); a char column holds at most 8000"},
-        {"select B from T", "Column 'B' is declared nchar(4001); a nchar column holds at most 4000"},
+        {"select A from T", "列\"A\"声明为char(2000000000),而char列最多只能有8000个字符"},
+        {"select B from T", "列\"B\"声明为nchar(4001),而nchar列最多只能有4000个字符"},
     };
     for (const auto& c : refused) {
         q->SQL()->SetText(c.sql);

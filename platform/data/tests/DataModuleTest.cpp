@@ -134,7 +134,7 @@ TEST(DataModuleForm, AFailingStreamedConnectionNamesTheEngineError) {
         "end\n";
     TOwned<TDataRoot> root(Create<TDataRoot>(nullptr));
     EXPECT_THAT(test::ErrorMessage<Exception>([&] { ReadComponentText(root.get(), text, "test.form"); }),
-                ::testing::HasSubstr("there is no file Nowhere.db"));
+                ::testing::HasSubstr("中没有文件Nowhere.db"));
 }
 
 TEST(DataModuleForm, UnknownPropertiesAreFormErrors) {

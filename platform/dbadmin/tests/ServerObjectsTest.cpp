@@ -81,10 +81,10 @@ TEST(SQLServer, ARefusedConnectionLeavesItDisconnected) {
         std::string server;
         const char* message;
     } cases[] = {
-        {dir.path() + "no-such-folder", "does not exist"},
-        {dir.Write("file"), "is not a folder"},
+        {dir.path() + "no-such-folder", "不存在"},
+        {dir.Write("file"), "不是文件夹"},
         // Port 1 on the loopback refuses at once; the library's text names the server.
-        {"127.0.0.1,1", "Cannot connect to the SQL Server '127.0.0.1,1'"},
+        {"127.0.0.1,1", "无法连接SQL Server\"127.0.0.1,1\""},
         {"", "names no server"},
     };
     for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST(SQLServer, AFolderThisUserCannotReadIsRefused) {
                 dbadmin::SQLServer server;
                 server.Connect(folder, "", "");
             } catch (const EDbAdminError& e) {
-                ::_exit(std::string(e.what()).find("cannot be read (Permission denied)") != std::string::npos ? 3 : 4);
+                ::_exit(std::string(e.what()).find("（Permission denied）") != std::string::npos ? 3 : 4);
             }
             ::_exit(0);
         }
@@ -158,11 +158,11 @@ TEST(ServerObjects, CallsThatCannotBeMadeFail) {
     backup.SetFiles("");
     EXPECT_THAT(backupFails(), HasSubstr("names no file"));
     backup.SetFiles(s.Backups());
-    EXPECT_THAT(backupFails(), HasSubstr("is a folder"));
+    EXPECT_THAT(backupFails(), HasSubstr("是一个文件夹"));
     backup.SetFiles(s.Catalog());
-    EXPECT_THAT(backupFails(), HasSubstr("is the database file itself"));
+    EXPECT_THAT(backupFails(), HasSubstr("就是数据库文件本身"));
     restore.SetFiles(s.Folder() + "../server/Velkoranth.db");
-    EXPECT_THAT(restoreFails(), HasSubstr("is the database file itself"));
+    EXPECT_THAT(restoreFails(), HasSubstr("就是数据库文件本身"));
     EXPECT_EQ(test::Connection(s.Catalog()).Text("pragma quick_check"), "ok");
     backup.SetFiles(file);
     restore.SetFiles(file);

@@ -132,7 +132,7 @@ TEST(Backup, AnInterruptedBackupLeavesNoFileOfTheFinalName) {
         } else {
             ASSERT_TRUE(WIFEXITED(status)) << status;
             EXPECT_EQ(WEXITSTATUS(status), 3);
-            EXPECT_THAT(message, HasSubstr("The backup file '" + file + "'"));
+            EXPECT_THAT(message, HasSubstr("备份文件\"" + file + "\""));
             EXPECT_EQ(ReadFileBytes(file), "an older backup");
             // The temporary file went with the failure.
             EXPECT_EQ(test::Listing(s.Backups()), "database20240510");
@@ -148,15 +148,15 @@ TEST(Backup, ACatalogThatIsNotAProductDatabaseFails) {
         void (*make)(const std::string& catalog);
         const char* message;
     } cases[] = {
-        {"no file", [](const std::string& c) { DeleteFile(c); }, "there is no file Velkoranth.db in"},
+        {"no file", [](const std::string& c) { DeleteFile(c); }, "中没有文件Velkoranth.db"},
         {"not a database", [](const std::string& c) { WriteFileAtomic(c, std::string(4096, 'x')); },
-         "is not a SQLite database"},
+         "不是SQLite数据库"},
         {"other tables",
          [](const std::string& c) {
              DeleteFile(c);
              test::MakeDatabase(c, "create table Orders (N int)");
          },
-         "is not a product database (no such table: dishproject)"},
+         "不是Menvaro数据库（no such table: dishproject）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +184,7 @@ TEST(Backup, ALockHeldPastTheBusyTimeoutFailsIt) {
     ASSERT_TRUE(writer.Exec("begin exclusive; insert into Pairs values (3, 'a')"));
     test::Objects tool(s.Folder(), 50);
     EXPECT_THAT(test::ErrorMessage<EDbAdminError>([&] { tool.BackupTo(s.Backups() + "database20240510"); }),
-                HasSubstr("is in use: another connection held a lock on it for longer than 50 ms"));
+                HasSubstr("正被使用：另一个连接锁住它已超过50毫秒"));
     EXPECT_EQ(test::Listing(s.Backups()), "");
     ASSERT_TRUE(writer.Exec("rollback"));
     tool.BackupTo(s.Backups() + "database20240510");

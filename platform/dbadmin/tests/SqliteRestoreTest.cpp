@@ -81,7 +81,7 @@ TEST(Restore, InRollbackModeAReaderHoldingATransactionMakesItFail) {
     const std::string before = ReadFileBytes(t.s.Catalog());
 
     EXPECT_THAT(test::ErrorMessage<EDbAdminError>([&] { t.tool.RestoreFrom(t.backup); }),
-                HasSubstr("is in use: another connection held a lock on it for longer than 100 ms"));
+                HasSubstr("正被使用：另一个连接锁住它已超过100毫秒"));
     EXPECT_TRUE(ReadFileBytes(t.s.Catalog()) == before) << "the catalog changed";
     EXPECT_EQ(test::Listing(t.s.Folder()), "Velkoranth.db");
     EXPECT_EQ(reader.Int(test::PairsCountSql()), 6);
@@ -110,7 +110,7 @@ TEST_P(RestoreTest, AnotherWriterMakesItFail) {
     ASSERT_TRUE(writer.Exec("begin immediate; insert into Pairs values (7, 'a')"));
     const std::string before = ReadFileBytes(t.s.Catalog());
 
-    EXPECT_THAT(test::ErrorMessage<EDbAdminError>([&] { t.tool.RestoreFrom(t.backup); }), HasSubstr("is in use"));
+    EXPECT_THAT(test::ErrorMessage<EDbAdminError>([&] { t.tool.RestoreFrom(t.backup); }), HasSubstr("正被使用"));
     ASSERT_TRUE(writer.Exec("rollback"));
     EXPECT_TRUE(ReadFileBytes(t.s.Catalog()) == before) << "the catalog changed";
     EXPECT_EQ(Connection(t.s.Catalog()).Int(test::PairsCountSql()), 6);
@@ -143,7 +143,7 @@ void ExpectRefused(Changed& t, const std::vector<BadBackup>& cases) {
         SCOPED_TRACE(c.what);
         WriteFileAtomic(file, c.content);
         const EDbAdminError e = test::AdminError([&] { t.tool.RestoreFrom(file); });
-        EXPECT_THAT(e.Message(), HasSubstr("The backup file '" + file + "'"));
+        EXPECT_THAT(e.Message(), HasSubstr("备份文件\"" + file + "\""));
         EXPECT_THAT(e.Message(), HasSubstr(c.message));
         EXPECT_EQ(e.Failure(), c.failure);
         EXPECT_EQ(e.File(), TDbAdminFile::BackupFile);
@@ -163,10 +163,10 @@ TEST(Restore, ABackupCutShortAnywhereIsRefused) {
     for (std::size_t at = 2 * page; at < good.size(); at += page) lengths.push_back(at);
     std::vector<BadBackup> cases;
     for (std::size_t n : lengths)
-        cases.push_back({"cut to " + std::to_string(n) + " bytes", good.substr(0, n), "is damaged",
+        cases.push_back({"cut to " + std::to_string(n) + " bytes", good.substr(0, n), "已损坏",
                          TDbAdminFailure::Damaged});
     // Longer than its pages, too.
-    cases.push_back({"a byte too long", good + '\0', "is damaged", TDbAdminFailure::Damaged});
+    cases.push_back({"a byte too long", good + '\0', "已损坏", TDbAdminFailure::Damaged});
     ExpectRefused(t, cases);
     // The whole file still restores.
     t.tool.RestoreFrom(t.backup);
@@ -185,20 +185,20 @@ TEST(Restore, ADamagedBackupIsRefused) {
     std::string damagedPages = good;
     damagedPages.replace(4096, 3 * 4096, 3 * 4096, '\x5A');  // pages 2 to 4
     ExpectRefused(t, {
-        {"damaged pages", damagedPages, "is damaged", TDbAdminFailure::Damaged},
-        {"not a database", std::string(8192, 'x'), "is not a SQLite database", TDbAdminFailure::Damaged},
+        {"damaged pages", damagedPages, "已损坏", TDbAdminFailure::Damaged},
+        {"not a database", std::string(8192, 'x'), "不是SQLite数据库", TDbAdminFailure::Damaged},
         // The header's page size (4096 = 10 00) and page count (bytes 28 to 31).
-        {"page size 8192", Flipped(good, 16, 0x30), "is damaged", TDbAdminFailure::Damaged},
-        {"page size 4097", Flipped(good, 17, 0x01), "no valid page size", TDbAdminFailure::Damaged},
-        {"page size 0", Patched(good, 16, std::string(2, '\0')), "no valid page size", TDbAdminFailure::Damaged},
-        {"page count + 1", Flipped(good, 31, 0x01), "is damaged", TDbAdminFailure::Damaged},
-        {"page count high byte", Flipped(good, 28, 0x80), "is damaged", TDbAdminFailure::Damaged},
-        {"page count 0", Patched(good, 28, std::string(4, '\0')), "no page count", TDbAdminFailure::Damaged},
-        {"change counter", Flipped(good, 27, 0x01), "no page count", TDbAdminFailure::Damaged},
+        {"page size 8192", Flipped(good, 16, 0x30), "已损坏", TDbAdminFailure::Damaged},
+        {"page size 4097", Flipped(good, 17, 0x01), "没有有效的页大小", TDbAdminFailure::Damaged},
+        {"page size 0", Patched(good, 16, std::string(2, '\0')), "没有有效的页大小", TDbAdminFailure::Damaged},
+        {"page count + 1", Flipped(good, 31, 0x01), "已损坏", TDbAdminFailure::Damaged},
+        {"page count high byte", Flipped(good, 28, 0x80), "已损坏", TDbAdminFailure::Damaged},
+        {"page count 0", Patched(good, 28, std::string(4, '\0')), "没有页数", TDbAdminFailure::Damaged},
+        {"change counter", Flipped(good, 27, 0x01), "没有页数", TDbAdminFailure::Damaged},
         // The index entry of the key: only the full check sees it.
-        {"index entry", Flipped(good, index + 8, 0x08), "is damaged (row", TDbAdminFailure::Damaged},
+        {"index entry", Flipped(good, index + 8, 0x08), "已损坏（row", TDbAdminFailure::Damaged},
         // The record header's type of the body: a text of 12 bytes, not 10.
-        {"record header", Flipped(good, record - 1, 0x04), "is damaged", TDbAdminFailure::Damaged},
+        {"record header", Flipped(good, record - 1, 0x04), "已损坏", TDbAdminFailure::Damaged},
     });
 }
 
@@ -223,19 +223,19 @@ TEST(Restore, ADatabaseThatIsNotTheProductsIsRefused) {
         return ReadFileBytes(path);
     };
     ExpectRefused(t, {
-        {"empty database", make("empty.db", "pragma user_version = 1"), "is not a product database (no such table",
+        {"empty database", make("empty.db", "pragma user_version = 1"), "不是Menvaro数据库（no such table",
          TDbAdminFailure::NotProductDatabase},
         {"another database", make("orders.db", "create table Orders (N int); insert into Orders values (1)"),
-         "is not a product database (no such table: dishproject)", TDbAdminFailure::NotProductDatabase},
+         "不是Menvaro数据库（no such table: dishproject）", TDbAdminFailure::NotProductDatabase},
         {"the product's names, other columns", make("names.db", namesOnly),
-         "is not a product database (no such column", TDbAdminFailure::NotProductDatabase},
+         "不是Menvaro数据库（no such column", TDbAdminFailure::NotProductDatabase},
         {"a table missing", without("notable.db", "drop table tblMacName"),
-         "is not a product database (no such table: tblMacName)", TDbAdminFailure::NotProductDatabase},
+         "不是Menvaro数据库（no such table: tblMacName）", TDbAdminFailure::NotProductDatabase},
         {"a column the updater reads from a \"select *\"", without("nocolumn.db", "alter table catsup drop CatsupName"),
-         "is not a product database (no column CatsupName in \"select * from catsup", TDbAdminFailure::NotProductDatabase},
+         "不是Menvaro数据库（语句\"select * from catsup", TDbAdminFailure::NotProductDatabase},
     });
     EXPECT_EQ(test::AdminError([&] { t.tool.RestoreFrom(dir + "database20240508"); }).Message(),
-              "The backup file '" + dir + "database20240508' does not exist");
+              "备份文件\"" + dir + "database20240508\"不存在");
     // The set meals' tables are the updater's to do without.
     const std::string noSnacks = dir + "database20240507";
     WriteFileAtomic(noSnacks, without("nosnacks.db", "drop table Snack_1; drop table Snack_2; drop table Snack_3"));
@@ -289,7 +289,7 @@ TEST(Restore, AWalCatalogRefusesABackupOfAnotherPageSize) {
     ASSERT_EQ(Connection(small).Text("pragma page_size"), "1024");
     const std::string before = ReadFileBytes(t.s.Catalog());
     EXPECT_THAT(test::ErrorMessage<EDbAdminError>([&] { t.tool.RestoreFrom(small); }),
-                HasSubstr("has pages of 1024 bytes"));
+                HasSubstr("的页大小是1024字节"));
     EXPECT_TRUE(ReadFileBytes(t.s.Catalog()) == before) << "the catalog changed";
     EXPECT_EQ(Connection(t.s.Catalog()).Int(test::PairsCountSql()), 6);
 }

@@ -11,6 +11,7 @@
 #include "base/FileLock.h"
 #include "base/Files.h"
 #include "base/NumberText.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/TempDir.h"
 
@@ -170,7 +171,7 @@ TEST_F(RegistryTest, ADamagedFileIsRefusedWithFileAndLineAndNeverOverwritten) {
     };
     for (const auto& c : cases) {
         WriteRaw(c.text);
-        const std::string expected = "\"" + path_ + "\" is damaged at line " + std::to_string(c.line) + ":";
+        const std::string expected = "设置文件\"" + path_ + "\"第" + std::to_string(c.line) + "行已损坏：";
         EXPECT_THAT(test::ErrorMessage<ERegistryException>([&] {
                         TRegistryIniFile ini("", Store());
                         ini.OpenKey("\\A", true);
@@ -183,7 +184,42 @@ TEST_F(RegistryTest, ADamagedFileIsRefusedWithFileAndLineAndNeverOverwritten) {
         EXPECT_EQ(ReadFileBytes(path_), c.text);
     }
     WriteRaw("\xFF\xFE");
-    EXPECT_THROW(Store().Load(), ERegistryException);
+    EXPECT_EQ(test::ErrorMessage<ERegistryException>([&] { Store().Load(); }),
+              "设置文件\"" + path_ + "\"不是UTF-8文本");
+    // The whole message, as the administrator reads it.
+    WriteRaw(cases[2].text);
+    EXPECT_EQ(test::ErrorMessage<ERegistryException>([&] { Store().Load(); }),
+              "设置文件\"" + path_ + "\"第4行已损坏：文本值必须是一个带引号的文本");
+}
+
+// What cannot be done with the file is told with the file and the system's
+// reason.
+TEST_F(RegistryTest, AFileThatCannotBeReadOrWrittenIsToldWithTheSystemsReason) {
+    EXPECT_EQ(test::ErrorMessage<ERegistryException>(
+                  [] { TRegistryIniFile("", TRegistryStore("/dev/null/registry.reg")).WriteString("A", "n", "v"); }),
+              "无法建立设置文件\"/dev/null/registry.reg\"所在的文件夹：File exists");
+    ForceDirectories(path_);
+    EXPECT_EQ(test::ErrorMessage<ERegistryException>([&] { Store().Load(); }),
+              "设置文件\"" + path_ + "\"是一个文件夹");
+    RemoveDir(path_);
+    // Another user's file in a folder this user may not write: read, not replaced.
+    WriteRaw("Windows Registry Editor Version 5.00\r\n");
+    WriteFileAtomic(path_ + ".lock", "");
+    for (const std::string& p : {dir_.path(), ExtractFileDir(path_)}) ::chmod(p.c_str(), 0755);
+    ::chmod(path_.c_str(), 0644);
+    ::chmod((path_ + ".lock").c_str(), 0666);
+    const std::optional<std::string> told = test::AnswerAsAnotherUser([&] {
+        if (::geteuid() != 0) ::chmod(ExtractFileDir(path_).c_str(), 0555);
+        try {
+            TRegistryIniFile("", Store()).WriteString("A", "n", "v");
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    });
+    ::chmod(ExtractFileDir(path_).c_str(), 0755);
+    if (!told) GTEST_SKIP() << "cannot become another user";
+    EXPECT_EQ(*told, "无法写入设置文件\"" + path_ + "\"：Permission denied");
 }
 
 TEST_F(RegistryTest, BadNamesAndValuesAreRefusedAndLoseNothing) {
@@ -351,7 +387,7 @@ TEST_F(RegistryTest, AHeldLockMakesReadsAndWritesFailAfterABoundedWaitNamingTheF
     ASSERT_TRUE(other.Open(path_ + ".lock", true));
     ASSERT_TRUE(other.Lock());
     const TRegistryStore store(path_, std::chrono::milliseconds(50));
-    const std::string held = "The settings file \"" + path_ + "\" is held by another program: it could not be read";
+    const std::string held = "设置文件\"" + path_ + "\"被另一个程序占用,无法读取";
     EXPECT_EQ(test::ErrorMessage<ERegistryException>([&] { TRegistryIniFile("", store).ReadString("A", "B", ""); }),
               held);
     EXPECT_EQ(test::ErrorMessage<ERegistryException>(

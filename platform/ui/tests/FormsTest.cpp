@@ -564,7 +564,7 @@ TEST_F(Forms, UiScriptErrorsNameTheLine) {
                    Case{"\nclick\n", "s.txt:2: 'click' takes 1 argument"},
                    Case{"type Edit1 abc\n", "s.txt:1: type takes the text as a \"string\""},
                    Case{"expect btnOk colour red\n", "s.txt:1: expect checks text, enabled or visible, not 'colour'"},
-                   Case{"wait soon\n", "s.txt:1: wait takes 'idle' or milliseconds"},
+                   Case{"wait soon\n", "s.txt:1: wait takes 'idle', 'job' or milliseconds"},
                    Case{"type \"open\n", "s.txt:1: a string without its closing quote"}}) {
         try {
             ParseUiScript(c.text, "s.txt");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "gfx/Bitmap.h"
@@ -169,10 +171,18 @@ TEST_F(OwnFrameTest, AWindowThatPaintsItsOwnFrameHasItOnItsSurfaceAndRepaintsItO
 // A backend that records what it is asked and from which thread.
 class RecordingBackend : public TBackend {
 public:
+    explicit RecordingBackend(std::atomic<bool>* gone = nullptr) : gone_(gone) {}
+    ~RecordingBackend() override {
+        if (gone_) *gone_ = true;
+    }
     const char* Name() const override { return "recording"; }
-    TRect ScreenRect() override { return {0, 0, 800, 600}; }
+    TRect ScreenRect() override {
+        Note("screen");
+        return {0, 0, 800, 600};
+    }
     TRect WorkArea() override { return {0, 0, 800, 560}; }
-    std::uintptr_t CreateWindow(const TBackendWindowParams&) override {
+    std::uintptr_t CreateWindow(const TBackendWindowParams& p) override {
+        if (p.Title == "fails") throw EBackendError("no window");
         Note("create");
         return 1000 + ++made;
     }
@@ -181,27 +191,60 @@ public:
     void SetBounds(std::uintptr_t, TRect) override {}
     void SetTitle(std::uintptr_t w, const std::string& t) override { Note("title " + std::to_string(w) + " " + t); }
     void Raise(std::uintptr_t, bool) override {}
-    void Present(std::uintptr_t, const TSurfaceView&, const TRect&) override {}
-    bool ReadBack(std::uintptr_t, TBitmap&) override { return true; }
+    void Present(std::uintptr_t w, const TSurfaceView& pixels, TPoint at) override {
+        Note("present " + std::to_string(w) + " " + std::to_string(pixels.Width) + "x" + std::to_string(pixels.Height) +
+             " at " + std::to_string(at.X) + "," + std::to_string(at.Y) + " " + std::to_string(pixels.At(0, 0)));
+    }
+    bool ReadBack(std::uintptr_t, TBitmap& b) override {
+        Note("read");
+        b.SetSize(3, 2);
+        return true;
+    }
     void SetCursor(int) override {}
     void CaptureMouse(bool) override {}
     std::string ClipboardText() override { return "clip"; }
     void SetClipboardText(const std::string&) override {}
-    bool Pump(TBackendSink& sink, int) override {
+    bool Pump(TBackendSink& sink, int timeoutMs) override {
+        std::unique_lock l(pumpLock_);
+        if (!woken_ && timeoutMs != 0) pumpCv_.wait_for(l, std::chrono::milliseconds(timeoutMs < 0 ? 50 : timeoutMs));
+        woken_ = false;
         if (pendingClose) sink.CloseRequested(pendingClose);
         pendingClose = 0;
         return false;
     }
-    void Wake() override { ++wakes; }
+    void Wake() override {
+        std::lock_guard l(pumpLock_);
+        woken_ = true;
+        pumpCv_.notify_all();
+    }
+    void CloseLater(std::uintptr_t w) {
+        std::lock_guard l(pumpLock_);
+        pendingClose = w;
+    }
 
     void Note(const std::string& s) {
+        std::lock_guard l(notesLock_);
         calls.push_back(s);
         threads.push_back(std::this_thread::get_id());
     }
+    std::vector<std::string> Calls() {
+        std::lock_guard l(notesLock_);
+        return calls;
+    }
+    std::vector<std::thread::id> Threads() {
+        std::lock_guard l(notesLock_);
+        return threads;
+    }
+
+private:
+    std::atomic<bool>* gone_;
+    std::mutex notesLock_;
     std::vector<std::string> calls;
     std::vector<std::thread::id> threads;
     int made = 0;
-    std::atomic<int> wakes{0};
+    std::mutex pumpLock_;
+    std::condition_variable pumpCv_;
+    bool woken_ = false;
     std::uintptr_t pendingClose = 0;
 };
 
@@ -220,40 +263,66 @@ public:
     std::uintptr_t closed = 0;
 };
 
-TEST(ThreadBoundBackend, CallsOfAnotherThreadRunOnTheBackendsThreadInOrderWhenItPumps) {
-    auto owned = std::make_unique<RecordingBackend>();
-    RecordingBackend* real = owned.get();
-    std::unique_ptr<TBackend> proxy = MakeThreadBoundBackend(std::move(owned));
-    const auto owner = std::this_thread::get_id();
+TEST(OwnThreadBackend, EveryThreadsCallsRunOnTheBackendsThreadInOrderAndItsEventsReachThePumpingThread) {
+    RecordingBackend* real = nullptr;
+    std::atomic<bool> gone{false};
+    std::unique_ptr<TBackend> proxy = RunBackendOnItsOwnThread([&] {
+        auto b = std::make_unique<RecordingBackend>(&gone);
+        real = b.get();
+        return b;
+    });
+    EXPECT_STREQ(proxy->Name(), "recording");
     std::uintptr_t id = 0;
     std::string clip;
-    bool readBack = true;
+    bool readBack = false;
     std::thread([&] {
         id = proxy->CreateWindow({});
         proxy->SetTitle(id, "report");
         proxy->ShowWindow(id, true, true);
+        // The pixels go as they were when presented.
+        TBitmap b(4, 4);
+        b.Fill(clRed);
+        proxy->Present(id, b.Surface(), {7, 9});
+        b.Fill(clBlue);
         clip = proxy->ClipboardText();
-        TBitmap b;
-        readBack = proxy->ReadBack(id, b);
-        EXPECT_EQ(proxy->ScreenRect(), (TRect{0, 0, 800, 600}));
+        TBitmap back;
+        readBack = proxy->ReadBack(id, back);
+        EXPECT_EQ(back.Width(), 3);
     }).join();
-    // Nothing ran yet: the calls wait for the backend's thread.
-    EXPECT_TRUE(real->calls.empty());
-    EXPECT_GT(real->wakes.load(), 0);
-    EXPECT_FALSE(readBack);
-    EXPECT_EQ(clip, "");
-    Sink sink;
-    proxy->Pump(sink, 0);
-    ASSERT_EQ(real->calls, (std::vector<std::string>{"create", "title 1001 report", "show 1001"}));
-    for (auto t : real->threads) EXPECT_EQ(t, owner);
-    // The backend's events name the proxy's window.
-    real->pendingClose = 1001;
-    proxy->Pump(sink, 0);
-    EXPECT_EQ(sink.closed, id);
-    // From its own thread a call runs at once.
+    EXPECT_EQ(id, 1001u);
+    EXPECT_TRUE(readBack);
+    EXPECT_EQ(clip, "clip");
+    EXPECT_EQ(proxy->ScreenRect(), (TRect{0, 0, 800, 600}));
     proxy->DestroyWindow(id);
-    EXPECT_EQ(real->calls.back(), "destroy 1001");
-    EXPECT_EQ(proxy->ClipboardText(), "clip");
+    EXPECT_EQ(proxy->WorkArea(), (TRect{0, 0, 800, 560}));  // answered after the destruction ran
+    const std::vector<std::string> expected{
+        "create", "title 1001 report", "show 1001", "present 1001 4x4 at 7,9 " + std::to_string(0xFF0000),  // red, as a pixel
+        "read",   "screen",            "destroy 1001"};
+    EXPECT_EQ(real->Calls(), expected);
+    const std::vector<std::thread::id> threads = real->Threads();
+    for (auto t : threads) {
+        EXPECT_EQ(t, threads.front());
+        EXPECT_NE(t, std::this_thread::get_id());
+    }
+    // What the backend reports waits for the thread that pumps, and a wake
+    // ends its wait.
+    Sink sink;
+    real->CloseLater(1001);
+    for (int i = 0; i < 400 && !sink.closed; ++i) proxy->Pump(sink, 5);
+    EXPECT_EQ(sink.closed, 1001u);
+    std::thread([&] { proxy->Wake(); }).join();
+    EXPECT_FALSE(proxy->Pump(sink, -1));
+    // A window that cannot be made is told to its maker.
+    TBackendWindowParams failing;
+    failing.Title = "fails";
+    EXPECT_THROW(proxy->CreateWindow(failing), EBackendError);
+    proxy.reset();
+    EXPECT_TRUE(gone);  // freed on its own thread, which has ended
+}
+
+TEST(OwnThreadBackend, ABackendThatCannotStartRaisesWhereItIsMade) {
+    EXPECT_THROW(RunBackendOnItsOwnThread([]() -> std::unique_ptr<TBackend> { throw EBackendError("no video"); }),
+                 EBackendError);
 }
 
 }  // namespace
