@@ -1,11 +1,13 @@
 #include "data/SqliteEngine.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
 #include <map>
 
+#include "base/CodePage.h"
 #include "base/Files.h"
 #include "base/NumberText.h"
 #include "base/Strings.h"
@@ -13,6 +15,8 @@
 #include "data/DeclaredType.h"
 #include "data/EngineText.h"
 #include "data/FieldConvert.h"
+#include "data/SqlText.h"
+#include "data/SqlitePath.h"
 
 namespace menvaro {
 
@@ -52,10 +56,17 @@ Reader ReaderFor(TFieldType t) {
     return Reader::Dynamic;
 }
 
+// How much of the file the engine maps into memory instead of copying pages
+// with each read. The pages a build reads stay counted in the program's
+// memory while the connection is open.
+constexpr const char* kMapSize = "pragma mmap_size = 268435456";
+
 class SqliteConnection final : public IDbConnection {
 public:
-    explicit SqliteConnection(const std::string& path) : path_(path) {
-        const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    explicit SqliteConnection(const std::string& path) : path_(path), name_(path) {
+        // One thread uses a connection: the engine's own mutexes are not needed.
+        const int rc =
+            sqlite3_open_v2(name_.Name(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, name_.Vfs());
         if (rc != SQLITE_OK) {
             const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -66,6 +77,7 @@ public:
         // for it rather than fail at once.
         sqlite3_busy_timeout(db_, 5000);
         sqlite3_extended_result_codes(db_, 1);
+        sqlite3_exec(db_, kMapSize, nullptr, nullptr, nullptr);
         try {
             // sqlite3_open reads nothing; make a damaged or foreign file fail here.
             TRowStore probe;
@@ -79,7 +91,8 @@ public:
 
     ~SqliteConnection() override { sqlite3_close(db_); }
 
-    std::vector<TFieldDef> Query(const std::string& sql, TRowStore& rows) override {
+    std::vector<TFieldDef> Query(const std::string& text, TRowStore& rows) override {
+        const std::string sql = WithServerTextComparison(text);
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
@@ -98,6 +111,9 @@ public:
             TFieldDef d = DeclaredType(decl ? decl : "");
             const char* name = sqlite3_column_name(stmt.get(), c);
             d.Name = name ? name : "";
+            const char* table = sqlite3_column_table_name(stmt.get(), c);
+            const char* origin = sqlite3_column_origin_name(stmt.get(), c);
+            if (table && origin) d.Origin = std::string(table) + "." + origin;
             readers[static_cast<std::size_t>(c)] = ReaderFor(d.DataType);
             if (readers[static_cast<std::size_t>(c)] == Reader::FixedText) CheckFixedWidth(d, decl);
             defs[static_cast<std::size_t>(c)] = std::move(d);
@@ -121,8 +137,26 @@ public:
         return defs;
     }
 
+    void BeginTrans() override { Exec("begin"); }
+    std::vector<std::string> TableNames(bool system) override {
+        TRowStore rows;
+        Query(system ? "select name from sqlite_master where type in ('table', 'view') order by name"
+                     : "select name from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
+                       "escape '\\' order by name",
+              rows);
+        std::vector<std::string> names;
+        for (int r = 0; r < rows.RowCount(); ++r) names.emplace_back(rows.Get(r, 0).s);
+        return names;
+    }
+    void CommitTrans() override { Exec("commit"); }
+    void RollbackTrans() override { Exec("rollback"); }
+
 private:
     [[noreturn]] void Fail() const { throw EADOError(sqlite3_errmsg(db_)); }
+
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+    }
 
     // A database declares a handful of types; each is read once.
     TFieldDef DeclaredType(const char* declared) {
@@ -156,8 +190,10 @@ private:
     }
 
     [[noreturn]] static void BadValue(const TFieldDef& d, int row, const std::string& value, const char* what) {
-        throw EADOError("Column '" + d.Name + "' of row " + std::to_string(row + 1) + " holds '" + value +
-                        "', which is not " + what);
+        // A blob's bytes are no text to show.
+        const std::string shown = IsValidUtf8(value) ? "'" + value + "'" : std::to_string(value.size()) + " bytes";
+        throw EADOError("Column '" + d.Name + "'" + (d.Origin.empty() ? "" : " (" + d.Origin + ")") + " of row " +
+                        std::to_string(row + 1) + " holds " + shown + ", which is not " + what);
     }
 
     // The bytes of a text or blob value, valid until the next step.
@@ -306,6 +342,7 @@ private:
     }
 
     std::string path_;
+    TSqlitePath name_;  // outlives the connection
     sqlite3* db_ = nullptr;
     std::map<std::string, TFieldDef, std::less<>> declaredTypes_;
 };
@@ -314,7 +351,15 @@ private:
 
 std::unique_ptr<IDbConnection> OpenSqliteConnection(const std::string& path) {
     if (!FileExists(path)) throw EADOError("Cannot open the database '" + path + "': the file does not exist");
-    return std::make_unique<SqliteConnection>(path);
+    // The engine would wait on a FIFO for ever.
+    const int fd = OpenRegularFile(path);
+    if (fd == kNotRegularFile) throw EADOError("Cannot open the database '" + path + "': it is not a regular file");
+    if (fd >= 0) ::close(fd);
+    try {
+        return std::make_unique<SqliteConnection>(path);
+    } catch (const EFOpenError& e) {
+        throw EADOError("Cannot open the database '" + path + "': " + e.Message());
+    }
 }
 
 }  // namespace menvaro

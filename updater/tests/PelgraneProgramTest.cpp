@@ -21,6 +21,7 @@
 #include "base/Strings.h"
 #include "testsupport/SqliteFile.h"
 #include "testsupport/TempDir.h"
+#include "uUpdatePda.h"
 
 namespace menvaro {
 namespace {
@@ -436,8 +437,10 @@ TEST_F(Pelgrane, TwoUpdatersStartedTogetherLeaveEveryBuiltFileOnTheHandheld) {
 TEST_F(Pelgrane, AnotherUpdaterAtWorkIsToldAndNothingIsDone) {
     ForceDirectories(xml());
     WriteFileAtomic(xml() + "piddata.xml", "kept");
+    // The updater's locks, in the runtime folder the program is given.
+    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     TFileLock source;
-    ASSERT_TRUE(source.Open(bin() + "xml.lock", true));
+    ASSERT_TRUE(source.OpenPrivate(pelgrane::FolderLockPath(xml()), true));
     ASSERT_TRUE(source.Lock());
     EXPECT_EQ(Run("click btnBuildData\n"
                   "expect Message text \"另一个更新程序正在工作,请稍后再试！\"\n"
@@ -451,7 +454,7 @@ TEST_F(Pelgrane, AnotherUpdaterAtWorkIsToldAndNothingIsDone) {
     source.Unlock();
     // The handheld's lock keeps a second update off the handheld.
     TFileLock handheld;
-    ASSERT_TRUE(handheld.Open(dir_.path() + "menvaro-handheld.lock", true));
+    ASSERT_TRUE(handheld.OpenPrivate(pelgrane::HandheldLockPath(), true));
     ASSERT_TRUE(handheld.Lock());
     EXPECT_EQ(Run("click btnBuildData\n"
                   "click btnUpdateData\n"

@@ -172,7 +172,7 @@ TEST_F(UpdateActions, FilesThatCouldNotBeCopiedAreNamedAndKeepTheirOldCopies) {
     std::string text;
     AnswerTheBox(text);
     form_->btnUpdateDataClick(nullptr);
-    EXPECT_EQ(text, "下列文件没有更新到PDA：\r\n" + first + "\r\n");
+    EXPECT_EQ(text, "下列文件没有更新到PDA：\r\n" + first + "\r\n原因：无法写入PDA：PDA写入故障\r\n");
     EXPECT_EQ(State(), "更新基本资料到PDA失败！ -UC");
     EXPECT_EQ(Device().files[kOnDevice + first], "old");
     for (const std::string& name : DeviceFiles()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;

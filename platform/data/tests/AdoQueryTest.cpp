@@ -165,17 +165,22 @@ TEST_F(AdoSqlite, ValuesTheColumnTypeCannotHoldRaise) {
                  "create table T (Qty int, Price money, Stamp datetime);"
                  "insert into T values ('many', 1, '2023-05-01');"
                  "insert into T values (1, 'free', '2023-05-01');"
-                 "insert into T values (1, 1, 'May 1st');");
+                 "insert into T values (1, 1, 'May 1st');"
+                 "insert into T values (1, x'00ff', '2023-05-01');"
+                 "insert into T values (1, 1e999, '2023-05-01');");
     TOwned<TADOConnection> bad(Create<TADOConnection>(nullptr));
     bad->SetConnectionString("Initial Catalog=Bad;Data Source=" + dir.path());
     TOwned<TADOQuery> q(Create<TADOQuery>(nullptr));
     q->SetConnection(bad.get());
+    // Each names its table too; a blob's bytes are counted, not shown.
     const char* expected[] = {
-        "Column 'Qty' of row 1 holds 'many', which is not an integer",
-        "Column 'Price' of row 1 holds 'free', which is not a money value",
-        "Column 'Stamp' of row 1 holds 'May 1st', which is not a date and time (YYYY-MM-DD HH:MM:SS)",
+        "Column 'Qty' (T.Qty) of row 1 holds 'many', which is not an integer",
+        "Column 'Price' (T.Price) of row 1 holds 'free', which is not a money value",
+        "Column 'Stamp' (T.Stamp) of row 1 holds 'May 1st', which is not a date and time (YYYY-MM-DD HH:MM:SS)",
+        "Column 'Price' (T.Price) of row 1 holds 2 bytes, which is not a money value",
+        "Column 'Price' (T.Price) of row 1 holds 'Inf', which is not a money value",
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         q->SQL()->SetText(std::string("select * from T where rowid = ") + std::to_string(i + 1));
         EXPECT_EQ(test::ErrorMessage<EADOError>([&] { q->Open(); }), expected[i]);
     }
