@@ -73,6 +73,7 @@ void TADOConnection::Close() {
 
 void TADOConnection::GetTableNames(TStringList& List, bool SystemTables) {
     List.Clear();
+    Open();
     for (std::string& name : Engine().TableNames(SystemTables)) List.Add(std::move(name));
 }
 

@@ -56,8 +56,8 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const { return inTransaction_; }
-    // The names of the database's tables and views, in the engine's order;
-    // with `SystemTables` the engine's own too.
+    // The names of the database's tables and views, in name order; with
+    // `SystemTables` the engine's own too. Connects when needed.
     void GetTableNames(TStringList& List, bool SystemTables = false);
 
     // The open engine; raises EDatabaseError when not connected.

@@ -4,8 +4,11 @@
 #include "data/ADODB.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "base/Files.h"
+#include "base/Strings.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/SqliteFile.h"
 #include "testsupport/TempDir.h"
@@ -291,4 +294,103 @@ TEST(AdoFixedChar, AWidthNoCharColumnCanHaveIsRefusedNotPadded) {
     q->Open();
     EXPECT_EQ(q->FieldByName("C").AsString(), "c" + std::string(7999, ' '));
     EXPECT_EQ(q->FieldByName("D").AsString(), "d" + std::string(3999, ' '));
+}
+
+// SQL Server compares text without its trailing blanks; a char value read
+// back padded finds its row whether the file holds it padded or not.
+TEST_F(AdoSqlite, TextLiteralsCompareWithoutTrailingBlanksAsOnTheServer) {
+    struct Case {
+        const char* where;
+        const char* codes;  // of the rows found, ";" after each
+    } cases[] = {
+        {"Code = '3 '", "3;"},
+        {"Code = '3     '", "3;"},
+        {"'3 ' = Code", "3;"},
+        {"Code == '01'", "01;"},
+        {"Code <> '3 '", "01;000002;"},
+        {"Code != '3 '", "01;000002;"},
+        {"Code > '01 '", "3;"},
+        {"Code >= '3 '", "3;"},
+        {"Code < '000002 '", ""},
+        {"Code <= '000002 '", "000002;"},
+        {"Code = ' 3'", ""},               // leading blanks count
+        {"Code = '3 ' COLLATE BINARY", ""},  // a collation of the statement's own holds
+        {"Code in ('3 ')", ""},              // so do IN, LIKE and the rest
+        {"Code like '3 '", ""},
+        {"Name = 'A&B <\"x\">  '", "000002;"},
+        {"Code = '3'' ' or Code = '01 '", "01;"},
+        {"-- Code = '3 '\n Code = '01'", "01;"},
+        {"/* '3 ' = */ Code = '01'", "01;"},
+        {"\"Code\" = '3 '", "3;"},
+        {"Raw = x'0102'", "01;"},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("select Code from Kinds where ") + c.where + " order by rowid");
+        std::string codes;
+        for (qry.First(); !qry.Eof(); qry.Next()) codes += Trim(qry.FieldByName("Code").AsString()) + ";";
+        EXPECT_EQ(codes, c.codes) << c.where;
+    }
+    // Texts elsewhere stay as they are.
+    Run("select 'a  ' || Name as T from Kinds where Code = '01'");
+    EXPECT_EQ(qry.FieldByName("T").AsString(), "a  宫保鸡丁");
+}
+
+TEST_F(AdoSqlite, ATransactionReadsOneStateWhileAnotherProgramWrites) {
+    con.Open();
+    con.BeginTrans();
+    EXPECT_TRUE(con.InTransaction());
+    EXPECT_THROW(con.BeginTrans(), EDatabaseError);
+    Run("select count(*) as N from Kinds");
+    EXPECT_EQ(qry.FieldByName("N").AsInteger(), 3);
+    {
+        // In rollback-journal mode the writer waits until the reader is done.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() + "Velkoranth.db").c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "insert into Kinds (Code) values ('4')", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        Run("select count(*) as N from Kinds");
+        EXPECT_EQ(qry.FieldByName("N").AsInteger(), 3);
+        con.CommitTrans();
+        EXPECT_EQ(sqlite3_exec(other, "insert into Kinds (Code) values ('4')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_THROW(con.CommitTrans(), EDatabaseError);
+    EXPECT_THROW(con.RollbackTrans(), EDatabaseError);
+    Run("select count(*) as N from Kinds");
+    EXPECT_EQ(qry.FieldByName("N").AsInteger(), 4);
+    // Closing ends an open one.
+    con.BeginTrans();
+    con.Close();
+    EXPECT_FALSE(con.InTransaction());
+}
+
+TEST_F(AdoSqlite, TableNamesAndTheOriginOfEachField) {
+    MakeDatabase(dir.path() + "Velkoranth.db", "create view Names as select Code, Name from Kinds;");
+    TStringList names;
+    con.GetTableNames(names);
+    EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"Kinds", "Names"}));
+    Run("select k.Code as C, n.Name, 1 + 1 as Two from Kinds k, Names n where k.Code = n.Code");
+    EXPECT_EQ(qry.FieldByName("C").Origin(), "Kinds.Code");
+    EXPECT_EQ(qry.FieldByName("Name").Origin(), "Kinds.Name");  // through the view
+    EXPECT_EQ(qry.FieldByName("Two").Origin(), "");
+}
+
+// A FIFO under the catalog's name would keep the open waiting for ever.
+TEST_F(AdoSqlite, ACatalogThatIsNoRegularFileIsRefused) {
+    TempDir other;
+    ASSERT_EQ(::mkfifo((other.path() + "Velkoranth.db").c_str(), 0600), 0);
+    con.SetConnectionString("Initial Catalog=Velkoranth;Data Source=" + other.path());
+    EXPECT_EQ(test::ErrorMessage<EADOError>([&] { con.Open(); }),
+              "Cannot open the database '" + other.path() + "Velkoranth.db': it is not a regular file");
+}
+
+// The engine takes paths of at most 512 bytes; a deeper folder works too.
+TEST_F(AdoSqlite, ACatalogInAFolderOfAnyLengthIsRead) {
+    const std::string deep = dir.path() + std::string(250, 'a') + "/" + std::string(250, 'b') + "/";
+    ASSERT_TRUE(ForceDirectories(deep));
+    MakeDatabase(dir.path() + "short.db", kSchema);
+    ASSERT_TRUE(RenameFile(dir.path() + "short.db", deep + "Velkoranth.db"));
+    con.SetConnectionString("Initial Catalog=Velkoranth;Data Source=" + deep);
+    Run("select count(*) as N from Kinds");
+    EXPECT_EQ(qry.FieldByName("N").AsInteger(), 3);
 }
