@@ -23,11 +23,6 @@ constexpr const char* kAsideSuffix = ".old";
 
 bool Failed(HANDLE h) { return h == INVALID_HANDLE_VALUE || h == kRapiMissingHandle || h == nullptr; }
 
-// Puts a file that an interrupted copy left aside back in place; where the
-// file itself is there, the set-aside copy is the older one and goes.
-void PutBack(LPCWSTR target, LPCWSTR aside) {
-    if (!CeMoveFile(aside, target) && CeGetLastError() == ERROR_ALREADY_EXISTS) CeDeleteFile(aside);
-}
 
 // What the handheld's error code means for the user.
 std::string DeviceError(DWORD code, const std::string& deviceFolder) {
@@ -76,6 +71,14 @@ bool ReadPcFile(const std::string& path, std::string& data, std::string* reason)
         return Refuse(reason, std::string("无法读取PC上的这个文件：") + e.what());
     }
     return true;
+}
+
+// Puts a file that an interrupted copy left aside back in place; where the
+// file itself is there, the set-aside copy is the older one and goes. A
+// folder under the set-aside name was never set aside by a copy: it stays.
+void PutBack(LPCWSTR target, LPCWSTR aside) {
+    if (DeviceEntry(aside) == TDeviceEntry::Folder) return;
+    if (!CeMoveFile(aside, target) && CeGetLastError() == ERROR_ALREADY_EXISTS) CeDeleteFile(aside);
 }
 
 }  // namespace

@@ -81,13 +81,15 @@ std::vector<Token> Tokens(std::string_view sql) {
 }  // namespace
 
 std::string WithServerTextComparison(std::string_view sql) {
-    if (sql.find('\'') == std::string_view::npos) return std::string(sql);
+    // No literal ends in a blank: nothing to do.
+    if (sql.find(" '") == std::string_view::npos) return std::string(sql);
     const std::vector<Token> tokens = Tokens(sql);
     std::string out;
     out.reserve(sql.size() + 32);
     std::size_t copied = 0;
     for (std::size_t t = 0; t < tokens.size(); ++t) {
-        if (tokens[t].kind != TokenKind::Literal) continue;
+        // A literal without trailing blanks compares alike either way.
+        if (tokens[t].kind != TokenKind::Literal || tokens[t].end < 2 || sql[tokens[t].end - 2] != ' ') continue;
         const bool before = t > 0 && tokens[t - 1].kind == TokenKind::Comparison;
         const Token* after = t + 1 < tokens.size() ? &tokens[t + 1] : nullptr;
         const bool compared = before || (after && after->kind == TokenKind::Comparison);

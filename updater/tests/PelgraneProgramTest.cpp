@@ -597,6 +597,8 @@ TEST_F(Pelgrane, WhatStandsInTheWayIsToldFileByFileAndNothingWaits) {
     ASSERT_EQ(::mkfifo((xml() + "Room.txt").c_str(), 0600), 0);
     ASSERT_TRUE(CreateDir(onDevice() + "dish01.xml"));
     ASSERT_TRUE(CreateDir(onDevice() + "urgentdish03.xml"));
+    // A folder under a set-aside name is no file to put back; it stays.
+    ASSERT_TRUE(CreateDir(onDevice() + "dish02.xml.old"));
     const std::string script =
         "click btnBuildData\n"
         "click btnUpdateData\n"
@@ -612,10 +614,13 @@ TEST_F(Pelgrane, WhatStandsInTheWayIsToldFileByFileAndNothingWaits) {
         "close UpdateForm\n";
     EXPECT_EQ(Run(script), 0) << output_;
     EXPECT_TRUE(DirectoryExists(onDevice() + "dish01.xml"));
+    EXPECT_TRUE(DirectoryExists(onDevice() + "dish02.xml.old"));
+    EXPECT_EQ(ReadFileBytes(onDevice() + "dish02.xml"), ReadFileBytes(xml() + "dish02.xml"));
     std::vector<std::string> expected = Names(xml()), arrived = Names(onDevice());
     std::erase(expected, "dish01.xml");
     std::erase(arrived, "dish01.xml");
     std::erase(arrived, "urgentdish03.xml");
+    std::erase(arrived, "dish02.xml.old");
     EXPECT_EQ(arrived, expected);
 }
 

@@ -297,20 +297,26 @@ TEST(AdoFixedChar, AWidthNoCharColumnCanHaveIsRefusedNotPadded) {
 }
 
 // SQL Server compares text without its trailing blanks; a char value read
-// back padded finds its row whether the file holds it padded or not.
+// back padded finds its row whether the file holds it padded or not. A
+// statement without such a literal is the engine's as it stands.
 TEST_F(AdoSqlite, TextLiteralsCompareWithoutTrailingBlanksAsOnTheServer) {
+    MakeDatabase(dir.path() + "Velkoranth.db", "insert into Kinds (Code) values ('4 ');");
     struct Case {
         const char* where;
         const char* codes;  // of the rows found, ";" after each
     } cases[] = {
         {"Code = '3 '", "3;"},
         {"Code = '3     '", "3;"},
+        {"Code = '3'", "3;"},
+        {"Code = '4  '", "4;"},  // held padded
+        {"Code = '4 '", "4;"},
+        {"Code = '4'", ""},  // no blank to leave out: compared as it stands
         {"'3 ' = Code", "3;"},
         {"Code == '01'", "01;"},
-        {"Code <> '3 '", "01;000002;"},
-        {"Code != '3 '", "01;000002;"},
-        {"Code > '01 '", "3;"},
-        {"Code >= '3 '", "3;"},
+        {"Code <> '3 '", "01;000002;4;"},
+        {"Code != '3 '", "01;000002;4;"},
+        {"Code > '01 '", "3;4;"},
+        {"Code >= '3 '", "3;4;"},
         {"Code < '000002 '", ""},
         {"Code <= '000002 '", "000002;"},
         {"Code = ' 3'", ""},               // leading blanks count
