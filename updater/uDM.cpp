@@ -110,10 +110,10 @@ void TDM::ExportAll(TObject*) {
         }
     }
     // Only read: how the transaction ends changes nothing.
-    if (adoCon->InTransaction()) try {
-            adoCon->RollbackTrans();
-        } catch (const std::exception&) {
-        }
+    try {
+        if (adoCon->InTransaction()) adoCon->RollbackTrans();
+    } catch (const std::exception&) {
+    }
 }
 
 // ---- the common pattern ----
