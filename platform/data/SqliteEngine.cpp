@@ -56,15 +56,13 @@ Reader ReaderFor(TFieldType t) {
     return Reader::Dynamic;
 }
 
-// How much of the file the engine maps into memory instead of copying pages
-// with each read. The pages a build reads stay counted in the program's
-// memory while the connection is open.
-constexpr const char* kMapSize = "pragma mmap_size = 268435456";
-
 class SqliteConnection final : public IDbConnection {
 public:
     explicit SqliteConnection(const std::string& path) : path_(path), name_(path) {
-        // One thread uses a connection: the engine's own mutexes are not needed.
+        // One thread uses a connection: the engine's own mutexes are not
+        // needed. The file is not mapped (mmap_size): it saved no time, and
+        // every page a build reads would stay counted in the program's memory
+        // (a build of a 51 MB database then peaks at 103 MiB instead of 56).
         const int rc =
             sqlite3_open_v2(name_.Name(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, name_.Vfs());
         if (rc != SQLITE_OK) {
@@ -77,7 +75,6 @@ public:
         // for it rather than fail at once.
         sqlite3_busy_timeout(db_, 5000);
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_exec(db_, kMapSize, nullptr, nullptr, nullptr);
         try {
             // sqlite3_open reads nothing; make a damaged or foreign file fail here.
             TRowStore probe;
