@@ -74,9 +74,11 @@ int main(int argc, char** argv) {
                     "click btnBuildData\n"
                     "expect lblHint text \"生成PDA资料完成,请更新到PDA上... \"\n"
                     "close UpdateForm\n");
+    // The build's lock files go with the folder, not into /tmp.
     const std::vector<std::string> pelgraneEnv = {"MENVARO_UI=headless",
                                                   "MENVARO_REGISTRY=" + dir.path() + "registry.reg",
-                                                  "MENVARO_UI_SCRIPT=" + dir.path() + "build.script"};
+                                                  "MENVARO_UI_SCRIPT=" + dir.path() + "build.script",
+                                                  "XDG_RUNTIME_DIR=" + dir.path()};
     // The floor's statements: the per-project ones with the mark in place of the project.
     std::string statements;
     for (const demo::HandheldStatement& s : demo::HandheldStatements({"{project}"})) statements += s.sql + "\n";
