@@ -49,11 +49,6 @@ const int kMaxDays = 10000;
 
 constexpr std::string_view kAsideSuffix = ".old";
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
@@ -98,6 +93,9 @@ std::string FailureReason(const std::exception& E) {
         case TDbAdminFailure::Damaged: return backupFile ? "备份文件已损坏。" : "数据库文件已损坏。";
         case TDbAdminFailure::NotProductDatabase:
             return backupFile ? "备份文件不是Menvaro数据库的备份。" : "数据库不是Menvaro数据库。";
+        case TDbAdminFailure::NotRegularFile:
+            return backupFile ? "备份文件不是普通文件(是命名管道、设备或文件夹)。"
+                              : "数据库文件不是普通文件(是命名管道、设备或文件夹)。";
         case TDbAdminFailure::Other: break;
     }
     return admin->Message();

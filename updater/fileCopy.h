@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/StringList.h"
 
@@ -17,9 +18,23 @@ enum class TDeviceConnection {
 TDeviceConnection ConnectDevice();
 bool DisconnectDevice();
 
+// A file that did not reach the handheld (or stays there though emptied),
+// and why, in the user's words.
+struct TDeviceFileFailure {
+    std::string Name;
+    std::string Reason;
+};
+
 // Deletes every listed name in `DeviceFolder`; a name that is not there is
-// no error.
-void DeleteDeviceFiles(const std::string& DeviceFolder, const menvaro::TStringList& Names);
+// no error. Every other failure is added to `Failures` when given.
+void DeleteDeviceFiles(const std::string& DeviceFolder, const menvaro::TStringList& Names,
+                       std::vector<TDeviceFileFailure>* Failures = nullptr);
+
+// Whether the folder is on the handheld: false only when the handheld says
+// it is not there (a library without the call answers true).
+bool DeviceFolderExists(const std::string& DeviceFolder);
+// The reason given for every file when the device folder is missing.
+std::string MissingDeviceFolder(const std::string& DeviceFolder);
 
 // Copies PcFolder/Name to DeviceFolder\Name. The PC file is read whole before
 // the device is touched; a missing or unreadable PC file is skipped and the
@@ -28,11 +43,14 @@ void DeleteDeviceFiles(const std::string& DeviceFolder, const menvaro::TStringLi
 // ("<name>.old"), the new one moved into place and only then the old one
 // deleted. When the new one cannot be moved into place the old one is moved
 // back: the device holds the old file or the new one at every moment, never
-// a truncated one and never none. True when the file was copied.
+// a truncated one and never none. True when the file was copied; otherwise
+// `Reason`, when given, says why. The PC file is opened without waiting and
+// only when it is a regular file (a FIFO placed under the name is refused);
+// a folder on the handheld under the name is never moved aside.
 // `Overwrite` is accepted for the callers' sake; an existing file is always
 // replaced.
 bool CopyFileToDevice(const std::string& PcFolder, const std::string& DeviceFolder, const std::string& Name,
-                      bool Overwrite = true);
+                      bool Overwrite = true, std::string* Reason = nullptr);
 
 // Puts back each listed file that an interrupted earlier copy left moved
 // aside: where the file is missing its set-aside copy takes its place, where

@@ -18,6 +18,7 @@ void* entries[kEntryCount] = {};
 enum Entry {
     eCeRapiInit = 0,
     eCeRapiUninit = 1,
+    eCeGetFileAttributes = 18,
     eCeCreateFile = 20,
     eCeWriteFile = 22,
     eCeCloseHandle = 23,
@@ -30,7 +31,8 @@ constexpr bool Named(Entry e, std::string_view name) { return kEntryNames[e] == 
 static_assert(Named(eCeRapiInit, "CeRapiInit") && Named(eCeRapiUninit, "CeRapiUninit") &&
               Named(eCeCreateFile, "CeCreateFile") && Named(eCeWriteFile, "CeWriteFile") &&
               Named(eCeCloseHandle, "CeCloseHandle") && Named(eCeGetLastError, "CeGetLastError") &&
-              Named(eCeMoveFile, "CeMoveFile") && Named(eCeDeleteFile, "CeDeleteFile"));
+              Named(eCeMoveFile, "CeMoveFile") && Named(eCeDeleteFile, "CeDeleteFile") &&
+              Named(eCeGetFileAttributes, "CeGetFileAttributes"));
 
 template <class F>
 F Bound(Entry e) {
@@ -91,6 +93,11 @@ BOOL CeDeleteFile(LPCWSTR path) {
 BOOL CeMoveFile(LPCWSTR existing, LPCWSTR target) {
     auto f = Bound<PFN_CeMoveFile>(eCeMoveFile);
     return f ? f(existing, target) : 0;
+}
+
+DWORD CeGetFileAttributes(LPCWSTR path) {
+    auto f = Bound<PFN_CeGetFileAttributes>(eCeGetFileAttributes);
+    return f ? f(path) : INVALID_FILE_ATTRIBUTES;
 }
 
 DWORD CeGetLastError() {

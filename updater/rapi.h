@@ -31,6 +31,9 @@ BOOL CeDeleteFile(LPCWSTR path);
 BOOL CeMoveFile(LPCWSTR existing, LPCWSTR target);
 // Missing: ERROR_CALL_NOT_IMPLEMENTED.
 DWORD CeGetLastError();
+// Missing: INVALID_FILE_ATTRIBUTES, and CeGetLastError says nothing of it
+// (RapiEntry tells whether the library has the entry).
+DWORD CeGetFileAttributes(LPCWSTR path);
 
 // The bound entry point at `index` of kEntryNames (null when the library
 // lacks it or is not loaded).

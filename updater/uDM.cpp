@@ -6,8 +6,10 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "base/CodePage.h"
 #include "base/Files.h"
 #include "base/ScopeGuard.h"
 #include "base/Strings.h"
@@ -49,11 +51,16 @@ bool TDM::BuildData(const std::string& ConnStr, const std::string& Folder) {
     EmptyFiles->Clear();
     WrittenFiles->Clear();
     OutputFolder = Folder;
+    NoProgressWindow = false;
     adoCon->Close();
     adoCon->SetConnectionString(ConnStr);
     adoCon->Open();
-    // Without the busy window nothing is exported: that is no success.
-    if (!ShowProgress()) return false;
+    // Without the busy window nothing is exported: that is no success, and
+    // the window's own message has said why.
+    if (!ShowProgress()) {
+        NoProgressWindow = true;
+        return false;
+    }
     SetProgressCaption("正在生成资料,请稍候....");
     RunWithProgress(TNotifyEvent::Bind<&TDM::ExportAll>(this));
     return !Failed;
@@ -66,6 +73,9 @@ void TDM::ExportAll(TObject*) {
     WrittenFiles->Clear();
     ProjectIds->Clear();
     try {
+        // Every file from one state of the database, whatever others commit
+        // meanwhile.
+        adoCon->BeginTrans();
         ExportProjects();
         ExportServerSocket();
         ExportAreas();
@@ -92,12 +102,17 @@ void TDM::ExportAll(TObject*) {
         FinishSaving();
     } catch (const std::exception& e) {
         Failed = true;
-        FailReason = e.what();
+        FailReason = FailureText(e);
         // The files written before the failure stay.
         try {
             FinishSaving();
         } catch (const std::exception&) {
         }
+    }
+    // Only read: how the transaction ends changes nothing.
+    try {
+        if (adoCon->InTransaction()) adoCon->RollbackTrans();
+    } catch (const std::exception&) {
     }
 }
 
@@ -105,6 +120,7 @@ void TDM::ExportAll(TObject*) {
 
 bool TDM::OpenQuery(const std::string& sql, const std::string& fileName) {
     fieldsByName_.clear();
+    queryFile_ = fileName;
     qryPublic->Close();
     qryPublic->SQL()->SetText(sql);
     qryPublic->Open();
@@ -153,6 +169,50 @@ const std::string& TDM::Value(const char* field) {
     return f->text;
 }
 
+const std::string& TDM::Key(const char* field) {
+    const std::string& value = Value(field);
+    if (!FitsGbk(value) && IsValidUtf8(value))
+        throw EConvertError(WhereIs(qryPublic->FieldByName(field)) + "的编号 \"" + value +
+                            "\" 含有GBK不能表示的字符,在PDA上会变成\"?\",找不到这个编号");
+    return value;
+}
+
+std::string TDM::WhereIs(const TField& field) const {
+    std::string place = "生成 " + queryFile_ + " 时,";
+    const std::string& origin = field.Origin();
+    const std::size_t dot = origin.rfind('.');
+    if (dot != std::string::npos)
+        place += origin.substr(0, dot) + " 表的 " + origin.substr(dot + 1) + " 列";
+    else
+        place += field.FieldName() + " 列";
+    return place + "(查询结果第 " + std::to_string(qryPublic->RecNo()) + " 行)";
+}
+
+std::string TDM::FailureText(const std::exception& e) {
+    // A value of the current row that the document refuses (bytes that are
+    // no UTF-8 text, a character XML cannot hold) is named with its place.
+    if (!dynamic_cast<const EXMLError*>(&e) || !qryPublic->Active() || qryPublic->Eof()) return e.what();
+    DOMDocument scratch;
+    DOMElement probe = scratch.createElement("probe");
+    for (const auto& f : fieldsByName_) {
+        try {
+            probe.setText(f->text);
+        } catch (const EXMLError&) {
+            return WhereIs(*f->field) + "的值不能写入PDA的文件：" + e.what();
+        }
+    }
+    return e.what();
+}
+
+bool TDM::SetMealTablesMissing() {
+    TStringList tables;
+    adoCon->GetTableNames(tables);
+    for (const char* wanted : {"Snack_1", "Snack_2", "Snack_3"})
+        if (std::none_of(tables.begin(), tables.end(), [&](const std::string& t) { return SameText(t, wanted); }))
+            return true;
+    return false;
+}
+
 namespace {
 
 std::string Numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
@@ -166,13 +226,13 @@ DOMElement Child(const DOMElement& parent, const std::string& name, const std::s
 }  // namespace
 
 void TDM::ExportFlat(const char* fileName, const std::string& sql, const char* root, const char* prefix,
-                     const char* textField, std::initializer_list<std::pair<const char*, const char*>> attributes) {
+                     const char* textField, std::initializer_list<TAttribute> attributes) {
     if (!OpenQuery(sql, fileName)) return;
     DOMElement top = NewDocument(root);
     int n = 0;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
         DOMElement e = Child(top, Numbered(prefix, ++n), Value(textField));
-        for (const auto& [name, field] : attributes) e.setAttribute(name, Value(field));
+        for (const TAttribute& a : attributes) e.setAttribute(a.name, a.key ? Key(a.field) : Value(a.field));
     }
     SaveDocument(fileName);
 }
@@ -185,13 +245,13 @@ void TDM::ExportGroupedOnDish(const char* fileName, const std::string& sql, cons
     DOMElement group;
     int n = 0;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-        const std::string dish = Value("DishNo");
+        const std::string dish = Key("DishNo");
         if (keys.FirstOpened({dish}) == 0) {
             group = Child(top, "DishNo");
             group.setAttribute("DishNo", dish);
             n = 0;
         }
-        Child(group, Numbered(rowPrefix, ++n), Value(textField)).setAttribute(attrName, Value(attrField));
+        Child(group, Numbered(rowPrefix, ++n), Value(textField)).setAttribute(attrName, Key(attrField));
     }
     SaveDocument(fileName);
 }
@@ -212,12 +272,12 @@ void TDM::DishLayoutRows(DOMElement& root) {
     TGroupKeys keys(1);
     DOMElement units;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-        const std::string dish = Value("DishNo");
+        const std::string dish = Key("DishNo");
         if (keys.FirstOpened({dish}) == 0) {
             DOMElement d = Child(root, "Dish");
             d.setAttribute("DishNo", dish);
             Child(d, "DishNo", dish);
-            Child(d, "CustomNo", Value("CustomDishNo"));
+            Child(d, "CustomNo", Key("CustomDishNo"));
             Child(d, "DishName", Value("DishName"));
             Child(d, "DishSpell", Value("DishSpell"));
             units = Child(d, "DishUnit");
@@ -230,7 +290,7 @@ void TDM::DishRows(DOMElement& root) {
     TGroupKeys keys(3);
     DOMElement prodType, cate, units;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-        const std::string typeNo = Value("ProdTypeNo"), cateNo = Value("CateNo"), dishNo = Value("DishNo");
+        const std::string typeNo = Key("ProdTypeNo"), cateNo = Key("CateNo"), dishNo = Key("DishNo");
         const std::size_t opened = keys.FirstOpened({typeNo, cateNo, dishNo});
         if (opened <= 0) {
             prodType = Child(root, "ProdType");
@@ -246,7 +306,7 @@ void TDM::DishRows(DOMElement& root) {
             DOMElement d = Child(cate, "Dish");
             d.setAttribute("DishNo", dishNo);
             Child(d, "DishNo", dishNo);
-            Child(d, "CustomNo", Value("CustomDishNo"));
+            Child(d, "CustomNo", Key("CustomDishNo"));
             Child(d, "DishName", Value("DishName"));
             Child(d, "DishSpell", Value("dishSpell"));
             units = Child(d, "DishUnit");
@@ -263,16 +323,21 @@ void TDM::ExportProjects() {
     if (!OpenQuery(std::string(product::Projects.Sql), fileName)) return;
     int n = 0;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-        const std::string id = Value("ProjectID");
+        const std::string id = Key("ProjectID");
         // The identifier becomes part of file names here and on the handheld.
         if (!IsSafeProjectId(id)) throw EConvertError("菜谱项目编号 \"" + id + "\" 不能用作文件名");
-        // The handheld's folder does not tell letter case apart: "dishaa.xml"
-        // and "dishAA.xml" would be one file there.
-        for (const std::string& other : *ProjectIds)
+        // A project has a row for each of its times, with a name each: its
+        // files are built once. The handheld's folder does not tell letter
+        // case apart: "dishaa.xml" and "dishAA.xml" would be one file there.
+        bool known = false;
+        for (const std::string& other : *ProjectIds) {
+            known = other == id;
+            if (known) break;
             if (SameText(other, id))
                 throw EConvertError("菜谱项目编号 \"" + other + "\" 和 \"" + id + "\" 只有大小写不同,在PDA上是同一个文件名");
+        }
         Child(top, Numbered("P", ++n), Value("ProjectName")).setAttribute("No", id);
-        ProjectIds->Add(id);
+        if (!known) ProjectIds->Add(id);
     }
     SaveDocument(fileName);
 }
@@ -294,9 +359,9 @@ void TDM::ExportAreas() {
     int n = 0;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
         DOMElement a = Child(top, Numbered("A", ++n));
-        a.setAttribute("No", Value("AreaNo"));
+        a.setAttribute("No", Key("AreaNo"));
         Child(a, "Name", Value("AreaName"));
-        Child(a, "Pid", Value("ProjectID"));
+        Child(a, "Pid", Key("ProjectID"));
     }
     SaveDocument(fileName);
 }
@@ -308,15 +373,15 @@ void TDM::ExportRooms() {
     TGroupKeys keys(1);
     DOMElement area;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-        const std::string areaNo = Value("AreaNo");
+        const std::string areaNo = Key("AreaNo");
         if (keys.FirstOpened({areaNo}) == 0) {
             area = Child(top, "Area");
             Child(area, "ANo", areaNo);
-            Child(area, "APid", Value("ProjectID"));
+            Child(area, "APid", Key("ProjectID"));
             Child(area, "AName", Value("AreaName"));
         }
         DOMElement room = Child(area, "Room");
-        Child(room, "RNo", Value("RoomNo"));
+        Child(room, "RNo", Key("RoomNo"));
         Child(room, "RName", Value("RoomName"));
     }
     SaveDocument(fileName);
@@ -369,13 +434,13 @@ void TDM::ExportMaterials() {
     DOMElement group;
     int n = 0;
     for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-        const std::string type = Value("MTNo");
+        const std::string type = Key("MTNo");
         if (keys.FirstOpened({type}) == 0) {
             group = Child(top, "MM");
             Child(group, "NName", Value("MTName")).setAttribute("No", type);
             n = 0;
         }
-        Child(group, Numbered("D", ++n), Value("MDName")).setAttribute("No", Value("MDNo"));
+        Child(group, Numbered("D", ++n), Value("MDName")).setAttribute("No", Key("MDNo"));
     }
     SaveDocument(fileName);
 }
@@ -386,7 +451,7 @@ void TDM::ExportPingUnits() {
 
 void TDM::ExportZuoFa() {
     ExportFlat("zuofa.xml", std::string(product::ZuoFa.Sql), "ZuoFa", "F", "FName",
-               {{"No", "FNo"}, {"OName", "OName"}});
+               {{"No", "FNo"}, {"OName", "OName", false}});
 }
 
 void TDM::ExportGuqingDishes() {
@@ -399,39 +464,41 @@ void TDM::ExportOptionalDishes() {
 
 void TDM::ExportSnacks() {
     const char* fileName = "snackdish.xml";
-    // The set meals are optional: a database without their tables, or any
-    // other failure while reading them, writes no file and fails nothing.
+    // The set meals are optional: a database without their tables writes no
+    // file and fails nothing. Any other failure fails the build, as every
+    // other file's does: the handheld must not keep last week's set meals.
     try {
         if (!OpenQuery(std::string(product::Snacks.Sql), fileName)) return;
-        DOMElement top = NewDocument("SnackDish");
-        TGroupKeys keys(3);
-        DOMElement snack, item;
-        for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
-            const std::string no1 = Value("SnackNo1"), no2 = Value("SnackNo2"), no3 = Value("SnackNo3");
-            const std::size_t opened = keys.FirstOpened({no1, no2, no3});
-            if (opened <= 0) {
-                snack = Child(top, "Snack");
-                Child(snack, "No", no1);
-                Child(snack, "Name", Value("SnackName1"));
-                Child(snack, "Sum", Value("SumMoney1"));
-            }
-            if (opened <= 1) {
-                item = Child(snack, "Item");
-                Child(item, "No", no2);
-                Child(item, "Name", Value("SnackName2"));
-                Child(item, "Sum", Value("SumMoney2"));
-            }
-            if (opened <= 2) {
-                DOMElement dish = Child(item, "Dish");
-                Child(dish, "No", no3);
-                Child(dish, "Name", Value("SnackName3"));
-                Child(dish, "price", Value("SnackPrice3"));
-                Child(dish, "Unit", Value("SnackUnit3"));
-                Child(dish, "Count", Value("SnackCount3"));
-            }
+    } catch (const EDatabaseError&) {
+        if (SetMealTablesMissing()) return;
+        throw;
+    }
+    DOMElement top = NewDocument("SnackDish");
+    TGroupKeys keys(3);
+    DOMElement snack, item;
+    for (qryPublic->First(); !qryPublic->Eof(); qryPublic->Next()) {
+        const std::string no1 = Key("SnackNo1"), no2 = Key("SnackNo2"), no3 = Key("SnackNo3");
+        const std::size_t opened = keys.FirstOpened({no1, no2, no3});
+        if (opened <= 0) {
+            snack = Child(top, "Snack");
+            Child(snack, "No", no1);
+            Child(snack, "Name", Value("SnackName1"));
+            Child(snack, "Sum", Value("SumMoney1"));
         }
-    } catch (const std::exception&) {
-        return;
+        if (opened <= 1) {
+            item = Child(snack, "Item");
+            Child(item, "No", no2);
+            Child(item, "Name", Value("SnackName2"));
+            Child(item, "Sum", Value("SumMoney2"));
+        }
+        if (opened <= 2) {
+            DOMElement dish = Child(item, "Dish");
+            Child(dish, "No", no3);
+            Child(dish, "Name", Value("SnackName3"));
+            Child(dish, "price", Value("SnackPrice3"));
+            Child(dish, "Unit", Value("SnackUnit3"));
+            Child(dish, "Count", Value("SnackCount3"));
+        }
     }
     SaveDocument(fileName);
 }
@@ -479,6 +546,20 @@ bool IsSafeProjectId(const std::string& id) {
 }
 
 std::string QuotedSqlText(const std::string& id) { return ReplaceAll(id, "'", "''"); }
+
+bool IsDataFileName(std::string_view name) {
+    static const char* const fixed[] = {
+        "piddata.xml", "sock.xml",     "area.xml",     "room.xml",     "makemode.xml",   "dishmakemode.xml",
+        "catsup.xml",  "dishcatsup.xml", "request.xml", "dishrequest.xml", "material.xml", "pingunit.xml",
+        "zuofa.xml",   "snackdish.xml", "calltype.xml", "weightdish.xml", "prodposi.xml", "MachineNameList.xml"};
+    static const char* const perProject[] = {"dish", "urgentdish", "limitdish", "guqingdish", "optionaldish"};
+    for (const char* f : fixed)
+        if (name == f) return true;
+    if (!name.ends_with(".xml")) return false;
+    for (const char* p : perProject)
+        if (name.size() > std::string_view(p).size() + 4 && name.starts_with(p)) return true;
+    return false;
+}
 
 std::size_t TGroupKeys::FirstOpened(std::initializer_list<std::string_view> keys) {
     std::size_t opened = first_ ? 0 : previous_.size();

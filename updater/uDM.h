@@ -37,6 +37,9 @@ public:
     // Set when ExportAll caught an exception; FailReason is its message.
     bool Failed = false;
     std::string FailReason;
+    // Set when the last build could not show its busy window (and so
+    // exported nothing); the busy window has told the user.
+    bool NoProgressWindow = false;
     // Names of the files whose query returned no rows in the last build.
     std::unique_ptr<TStringList> EmptyFiles;
     // Names of the files the last build wrote, in the order written.
@@ -49,8 +52,9 @@ public:
     // exporters under the busy window. False when an exporter failed or the
     // busy window could not be shown.
     bool BuildData(const std::string& ConnStr, const std::string& Folder);
-    // The job of the busy window: the 23 exporters in their fixed order; the
-    // first exception stops the series and sets Failed.
+    // The job of the busy window: the 23 exporters in their fixed order, all
+    // in one transaction, so that the files hold one state of the database;
+    // the first exception stops the series and sets Failed.
     void ExportAll(TObject* Sender);
 
     void ExportProjects();
@@ -92,12 +96,31 @@ private:
     // The text of the current row's field, valid until the field is read
     // again; each name is looked up once a query.
     const std::string& Value(const char* field);
+    // The same for a value the handheld finds things by (a number, a code):
+    // one that GBK cannot write would become "?" there, so it raises,
+    // naming the table, the column and the row.
+    const std::string& Key(const char* field);
+    // Where the current row's value of `field` is, for a message: the file
+    // being made, the table and column, the row of the statement's result.
+    std::string WhereIs(const TField& field) const;
+    // FailReason for `e`: where it came from a value the document refuses,
+    // that value's place and the refusal.
+    std::string FailureText(const std::exception& e);
+    // True when a set-meal table is missing from the database.
+    bool SetMealTablesMissing();
     // Per project: the statement with each project's identifier.
     void ExportPerProject(const char* prefix, const dbadmin::TProductStatement& statement,
                           void (TDM::*rows)(DOMElement& root), const char* root);
+    // An attribute of a flat file's rows: its name, its field, and whether the
+    // value is a key (Key) or a plain text.
+    struct TAttribute {
+        const char* name;
+        const char* field;
+        bool key = true;
+    };
     // Flat files: prefix + n with a text and attributes, one a row.
     void ExportFlat(const char* fileName, const std::string& sql, const char* root, const char* prefix,
-                    const char* textField, std::initializer_list<std::pair<const char*, const char*>> attributes);
+                    const char* textField, std::initializer_list<TAttribute> attributes);
     // Files grouped on one key: a group element with an attribute, numbered
     // rows inside it.
     void ExportGroupedOnDish(const char* fileName, const std::string& sql, const char* root, const char* rowPrefix,
@@ -113,6 +136,8 @@ private:
         std::string text;
     };
     std::vector<std::unique_ptr<FieldText>> fieldsByName_;
+    // The file the open query is for.
+    std::string queryFile_;
     // The file saved last, not yet in place, and its name.
     std::optional<TFileReplacement> pendingFile_;
     std::string pendingName_;
@@ -134,6 +159,11 @@ void GetLocalIPAddress(std::string& Address);
 bool IsSafeProjectId(const std::string& id);
 // `id` for a statement between single quotes: quotes doubled.
 std::string QuotedSqlText(const std::string& id);
+
+// Whether `name` is one of the files a build writes: the fixed names and
+// the per-project prefixes followed by an identifier and ".xml". Only the
+// temporary files of these names are a build's leftovers.
+bool IsDataFileName(std::string_view name);
 
 // Grouping of rows on nested keys: a level opens a new element when its own
 // key or the key of any level outside it differs from the previous row's;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -49,20 +51,77 @@ const char* const kHintUpdateFailed = "更新基本资料到PDA失败！";
 const char* const kAnotherUpdater = "另一个更新程序正在工作,请稍后再试！";
 const char* const kNoLockFile = "无法建立锁文件：";
 
-// A PC folder's lock: the file "<folder>.lock" beside it, so that it is no
-// file of the folder's own.
-std::string FolderLockPath(const std::string& folder) { return ExcludeTrailingPathDelimiter(folder) + ".lock"; }
-
-// The lock of the handheld, one for every program of this user on this
-// machine: in the user's runtime folder, else in /tmp under the user's id.
-// Nothing is written on the handheld for it.
-std::string HandheldLockPath() {
+// The user's runtime folder (private to the user), or "" for /tmp.
+std::string RuntimeFolder() {
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && DirectoryExists(run))
-        return IncludeTrailingPathDelimiter(run) + "menvaro-handheld.lock";
-    return "/tmp/menvaro-handheld-" + std::to_string(::getuid()) + ".lock";
+        return IncludeTrailingPathDelimiter(run);
+    return "";
+}
+
+// "<runtime folder>menvaro-<what>.lock", or in /tmp
+// "/tmp/menvaro-<what>-<uid>.lock".
+std::string LockPath(const std::string& what) {
+    const std::string run = RuntimeFolder();
+    if (!run.empty()) return run + "menvaro-" + what + ".lock";
+    return "/tmp/menvaro-" + what + "-" + std::to_string(::geteuid()) + ".lock";
+}
+
+// The folder's real path; for a folder not made yet, its nearest existing
+// folder's real path with the rest of the name after it.
+std::string RealFolder(const std::string& folder) {
+    std::string path = ExcludeTrailingPathDelimiter(folder);
+    if (path.empty() || path[0] != PathDelim) {
+        char here[4096];
+        if (::getcwd(here, sizeof here)) path = IncludeTrailingPathDelimiter(here) + path;
+    }
+    std::string rest;
+    for (;;) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string found = real;
+            std::free(real);
+            return rest.empty() ? found : IncludeTrailingPathDelimiter(found) + rest;
+        }
+        const std::string parent = ExtractFileDir(path);
+        if (parent.empty() || parent == path) return ExcludeTrailingPathDelimiter(folder);
+        rest = ExtractFileName(path) + (rest.empty() ? "" : PathDelim + rest);
+        path = parent;
+    }
+}
+
+// Why a lock file was refused, for the user.
+std::string LockFault(const TFileLock& lock, int err) {
+    switch (lock.Fault()) {
+        case TLockFault::Link: return "它是一个符号链接,不能用作锁文件";
+        case TLockFault::NotRegular: return "它不是普通文件(是命名管道、设备或文件夹)";
+        case TLockFault::OtherOwner: return "它属于另一个用户,不能用作锁文件";
+        default: return SysErrorMessage(err);
+    }
 }
 
 }  // namespace
+
+std::string HandheldLockPath() { return LockPath("handheld"); }
+
+std::string FolderLockPath(const std::string& Folder) {
+    // FNV-1a of the real path: a short name of its own for every folder.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : RealFolder(Folder)) hash = (hash ^ c) * 0x100000001b3ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "folder-%016llx", static_cast<unsigned long long>(hash));
+    return LockPath(name);
+}
+
+std::string FailedCopiesMessage(const std::vector<TDeviceFileFailure>& Failures) {
+    std::string text = "下列文件没有更新到PDA：\r\n";
+    const bool oneReason = std::all_of(Failures.begin(), Failures.end(), [&](const TDeviceFileFailure& f) {
+        return f.Reason == Failures.front().Reason;
+    });
+    for (const TDeviceFileFailure& f : Failures)
+        text += f.Name + (oneReason || f.Reason.empty() ? "" : "：" + f.Reason) + "\r\n";
+    if (oneReason && !Failures.empty() && !Failures.front().Reason.empty())
+        text += "原因：" + Failures.front().Reason + "\r\n";
+    return text;
+}
 
 struct TUpdateForm::TLocks {
     std::vector<std::unique_ptr<TFileLock>> held;
@@ -80,8 +139,8 @@ bool TUpdateForm::TakeLocks(std::vector<std::string> folders, bool handheld, TLo
     Screen->SetCursor(crHourGlass);
     for (const std::string& path : folders) {
         auto lock = std::make_unique<TFileLock>();
-        if (!lock->Open(path, true)) {
-            const std::string reason = SysErrorMessage(errno);
+        if (!lock->OpenPrivate(path, true)) {
+            const std::string reason = LockFault(*lock, errno);
             locks.held.clear();
             Screen->SetCursor(saved);
             ShowMsg(kNoLockFile + path + "\r\n" + reason, 1);
@@ -149,9 +208,10 @@ void TUpdateForm::btnBuildDataClick(TObject*) {
         if (!TakeLocks({SourceFolder, exeXml}, false, locks)) return;
         // Only the data files a build writes: a Room.txt placed here stays.
         ClearExeSubfolder("xml", "*.xml");
-        // Temporary files of a build that was ended in the middle of a write.
-        DeleteAtomicWriteLeftovers(exeXml);
-        DeleteAtomicWriteLeftovers(SourceFolder);
+        // Temporary files of a build that was ended in the middle of a write;
+        // those of other programs stay.
+        DeleteAtomicWriteLeftovers(exeXml, IsDataFileName);
+        DeleteAtomicWriteLeftovers(SourceFolder, IsDataFileName);
         if (ConnectionString.empty()) {
             locks.held.clear();
             ShowMsg(SettingsError.empty() ? "服务端没有设置数据源！" : "服务端没有设置数据源！\r\n" + SettingsError, 0);
@@ -173,7 +233,9 @@ void TUpdateForm::btnBuildDataClick(TObject*) {
         lblHint->SetCaption(kHintBuilt);
         btnUpdateData->SetEnabled(true);
         btnBuildData->SetEnabled(false);
-    } else {
+    } else if (!DM->NoProgressWindow) {
+        // Without the busy window its own message ("无法建立进度表.") is all:
+        // the connection was not at fault.
         std::string message = std::string("生成资料失败！\r\n") + "原因如下：" + "\r\n" + "1)数据连接设置不正确" +
                               "\r\n" + "2)使用不是Menvaro数据" + "\r\n";
         if (!DM->FailReason.empty()) message += DM->FailReason + "\r\n";
@@ -206,7 +268,7 @@ void TUpdateForm::btnUpdateDataClick(TObject*) {
         lblHint->SetCaption(kHintUpdating);
         btnUpdateData->SetEnabled(false);
         btnClose->SetEnabled(false);
-        failedCopies_.Clear();
+        failedCopies_.clear();
         copyRan_ = false;
         // Shown when the copying raises, after the window is put back.
         ScopeGuard failed([&] { lblHint->SetCaption(kHintUpdateFailed); });
@@ -223,16 +285,12 @@ void TUpdateForm::btnUpdateDataClick(TObject*) {
         failed.Dismiss();
     }
 
-    if (copyRan_ && failedCopies_.Count() == 0) {
+    if (copyRan_ && failedCopies_.empty()) {
         lblHint->SetCaption(kHintUpdated);
         return;
     }
     lblHint->SetCaption(kHintUpdateFailed);
-    if (failedCopies_.Count() > 0) {
-        std::string names;
-        for (const std::string& n : failedCopies_) names += n + "\r\n";
-        ShowMsg("下列文件没有更新到PDA：\r\n" + names, 1);
-    }
+    if (!failedCopies_.empty()) ShowMsg(FailedCopiesMessage(failedCopies_), 1);
 }
 
 void TUpdateForm::CopyFilesToDevice(TObject*) {
@@ -242,22 +300,27 @@ void TUpdateForm::CopyFilesToDevice(TObject*) {
     list.Assign(*DM->WrittenFiles);
     if (list.Count() == 0) return;
     const std::string folder = DM->OutputFolder;
+    // Room.txt comes from elsewhere; where there is none, there is nothing to
+    // copy. Anything under its name (a FIFO too) is tried, and refused.
+    const bool room = FileExists(IncludeTrailingPathDelimiter(folder) + kRoomFile);
     // Files an interrupted earlier update left moved aside are put back first.
     TStringList touched;
     touched.Assign(list);
     for (const std::string& name : *DM->EmptyFiles) touched.Add(name);
     touched.Add(kRoomFile);
+    if (room) list.Add(kRoomFile);
+    // The handheld's folder is not made here: without it nothing is done.
+    if (!DeviceFolderExists(DeviceFolder)) {
+        for (const std::string& name : list) failedCopies_.push_back({name, MissingDeviceFolder(DeviceFolder)});
+        return;
+    }
     RestoreSetAside(DeviceFolder, touched);
-    DeleteDeviceFiles(DeviceFolder, *DM->EmptyFiles);
+    DeleteDeviceFiles(DeviceFolder, *DM->EmptyFiles, &failedCopies_);
     for (const std::string& name : list) {
         Application->ProcessMessages();
-        if (!CopyFileToDevice(folder, DeviceFolder, name, true)) failedCopies_.Add(name);
+        std::string reason;
+        if (!CopyFileToDevice(folder, DeviceFolder, name, true, &reason)) failedCopies_.push_back({name, reason});
     }
-    // Room.txt comes from elsewhere; where there is none, there is nothing to copy.
-    Application->ProcessMessages();
-    if (FileExists(IncludeTrailingPathDelimiter(folder) + kRoomFile) &&
-        !CopyFileToDevice(folder, DeviceFolder, kRoomFile, true))
-        failedCopies_.Add(kRoomFile);
 }
 
 void ListFiles(const std::string& Folder, const std::string& Masks, TStringList& List) {

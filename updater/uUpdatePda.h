@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/StringList.h"
+#include "fileCopy.h"
 #include "ui/Buttons.h"
 #include "ui/ExtCtrls.h"
 #include "ui/Forms.h"
@@ -61,9 +62,9 @@ private:
     bool TakeLocks(std::vector<std::string> folders, bool handheld, TLocks& locks);
     void LoadConnectionSettings();
     // The update's job: deletes the emptied files on the handheld and copies
-    // the built ones; notes each file it could not copy.
+    // the built ones; notes each file it could not copy or delete, and why.
     void CopyFilesToDevice(TObject* Sender);
-    TStringList failedCopies_;
+    std::vector<TDeviceFileFailure> failedCopies_;
     bool copyRan_ = false;
 };
 
@@ -76,5 +77,16 @@ void ListFiles(const std::string& Folder, const std::string& Masks, TStringList&
 // Deletes the files matching `Mask` in the program's subfolder `Sub`,
 // creating the subfolder when it is missing.
 void ClearExeSubfolder(const std::string& Sub, const std::string& Mask);
+
+// The lock files of the updater, all in the user's runtime folder
+// ($XDG_RUNTIME_DIR), else in /tmp with the user's id in their names: one
+// for the handheld, and one for each PC folder, named after the folder's
+// real path (links resolved), so that nothing is written outside the
+// folders the work writes, and two names of one folder share its lock.
+std::string HandheldLockPath();
+std::string FolderLockPath(const std::string& Folder);
+
+// The message that lists the files not updated on the handheld, and why.
+std::string FailedCopiesMessage(const std::vector<TDeviceFileFailure>& Failures);
 
 }  // namespace pelgrane

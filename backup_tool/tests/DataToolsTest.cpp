@@ -1,6 +1,7 @@
 // The main window's backup and restore, headless, on a SQLite server folder
 // holding a copy of the demo product database.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -212,6 +213,12 @@ TEST_F(DataTools, ADamagedOrForeignBackupIsNotRestoredAndTheReasonIsTold) {
         EXPECT_EQ(texts_, (std::vector<std::string>{std::string("恢复数据库失败!\r\n") + c.reason}));
         EXPECT_TRUE(ReadFileBytes(server() + "Velkoranth.db") == before) << "the database changed";
     }
+    // A named pipe under the backup's name is refused at once, not waited on.
+    ASSERT_TRUE(DeleteFile(file));
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    Press(&TfrmDataTools::fxbtnResumeClick, {"OK"});
+    EXPECT_EQ(texts_, (std::vector<std::string>{"恢复数据库失败!\r\n备份文件不是普通文件(是命名管道、设备或文件夹)。"}));
+    EXPECT_TRUE(ReadFileBytes(server() + "Velkoranth.db") == before) << "the database changed";
 }
 
 TEST_F(DataTools, ABackupSetAsideByAKilledRunIsBackBeforeTheBackupAsksAboutIt) {
@@ -288,6 +295,22 @@ TEST_F(DataTools, TheFolderIsTakenAsTypedForTheCheckAndTheName) {
     form_->edBackupDir->SetText(dir_.path() + "missing");
     Press(&TfrmDataTools::fxbtnBackupClick, {"OK"});
     EXPECT_EQ(texts_, (std::vector<std::string>{"备份文件目录不存在！\r\n请重新选择存在的目录！"}));
+}
+
+// Deeper than the 512 bytes the database engine takes for a path.
+TEST_F(DataTools, AFolderOfAnyLengthIsBackedUpIntoAndRestoredFrom) {
+    Start();
+    SetDate(kMay10);
+    const std::string deep = dir_.path() + std::string(250, 'a') + "/" + std::string(250, 'b');
+    ASSERT_TRUE(ForceDirectories(deep));
+    form_->edBackupDir->SetText(deep);
+    Press(&TfrmDataTools::fxbtnBackupClick, {"OK"});
+    EXPECT_EQ(texts_, (std::vector<std::string>{"备份数据库成功!"}));
+    EXPECT_TRUE(FileExists(deep + "/database20240510"));
+    form_->edResumeDir->SetText(deep);
+    form_->dtpResumeDate->SetDateTime(kMay10);
+    Press(&TfrmDataTools::fxbtnResumeClick, {"OK"});
+    EXPECT_EQ(texts_, (std::vector<std::string>{"恢复数据库成功!"}));
 }
 
 TEST_F(DataTools, ARestoreNeedsItsFolderAndFileAndBringsTheRowsBack) {

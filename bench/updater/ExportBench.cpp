@@ -8,7 +8,7 @@
 //   - the everyday peer: export_peer.py, the same files from the same
 //     statements with Python's sqlite3 and string building; its files must
 //     be byte-identical to Pelgrane's, which this program checks first.
-// Prints the time ratios (median and range; targets: at most 1.3 of the
+// Prints the time ratios (median and range; targets: at most 1.2 of the
 // floor, at most 0.6 of the peer) and Pelgrane's peak resident memory
 // (target: under 64 MiB).
 //
@@ -74,9 +74,11 @@ int main(int argc, char** argv) {
                     "click btnBuildData\n"
                     "expect lblHint text \"生成PDA资料完成,请更新到PDA上... \"\n"
                     "close UpdateForm\n");
+    // The build's lock files go with the folder, not into /tmp.
     const std::vector<std::string> pelgraneEnv = {"MENVARO_UI=headless",
                                                   "MENVARO_REGISTRY=" + dir.path() + "registry.reg",
-                                                  "MENVARO_UI_SCRIPT=" + dir.path() + "build.script"};
+                                                  "MENVARO_UI_SCRIPT=" + dir.path() + "build.script",
+                                                  "XDG_RUNTIME_DIR=" + dir.path()};
     // The floor's statements: the per-project ones with the mark in place of the project.
     std::string statements;
     for (const demo::HandheldStatement& s : demo::HandheldStatements({"{project}"})) statements += s.sql + "\n";
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     std::printf("  Pelgrane           %s s\n", bench::Shown(bench::Summarise(seconds[0]), "%.3f").c_str());
     std::printf("  C floor            %s s\n", bench::Shown(bench::Summarise(seconds[1]), "%.3f").c_str());
     std::printf("  Python peer        %s s\n", bench::Shown(bench::Summarise(seconds[2]), "%.3f").c_str());
-    std::printf("  Pelgrane / floor   %s (target at most 1.30)\n", bench::Shown(vsFloor).c_str());
+    std::printf("  Pelgrane / floor   %s (target at most 1.20)\n", bench::Shown(vsFloor).c_str());
     std::printf("  Pelgrane / peer    %s (target at most 0.60)\n", bench::Shown(vsPeer).c_str());
     std::printf("  Pelgrane peak RSS  %s MiB (target under 64)\n",
                 bench::Shown(bench::Summarise(pelgraneMiB), "%.1f").c_str());

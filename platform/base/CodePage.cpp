@@ -206,6 +206,23 @@ void AppendUtf8AsGbk(std::string& out, std::string_view utf8) {
     }
 }
 
+bool FitsGbk(std::string_view utf8) {
+    const std::uint32_t* table = nullptr;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp;
+        const std::size_t n = DecodeStrict(utf8, i, cp);
+        if (n == 0 || cp >= 0x10000) return false;
+        if (!table) table = GbkTable::Get().data();
+        if (table[cp] == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string GbkToUtf8(std::string_view gbk) {
     return Convert("UTF-8", "CP936", gbk, [](std::size_t at, std::string&) -> std::size_t {
         throw EConvertError("text is not valid GBK (byte offset " + std::to_string(at) + ")");

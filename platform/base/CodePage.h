@@ -22,6 +22,10 @@ void AppendUtf8AsGbk(std::string& out, std::string_view utf8);
 // (the first one above the second).
 const std::uint32_t* GbkBytesOfBmp();
 
+// True when GBK holds every character of the UTF-8 text `utf8`, so that
+// Utf8ToGbk writes no "?" for it; false for invalid UTF-8.
+bool FitsGbk(std::string_view utf8);
+
 // GBK -> UTF-8. A byte sequence that is not GBK raises EConvertError.
 std::string GbkToUtf8(std::string_view gbk);
 

@@ -46,6 +46,8 @@ MENVARO_EXCEPTION(EStreamError, Exception)
 MENVARO_EXCEPTION(EReadError, EStreamError)
 MENVARO_EXCEPTION(EWriteError, EStreamError)
 MENVARO_EXCEPTION(EFOpenError, EStreamError)
+// The name is no regular file (a FIFO, a device, a folder).
+MENVARO_EXCEPTION(ENotRegularFile, EFOpenError)
 MENVARO_EXCEPTION(EFCreateError, EStreamError)
 MENVARO_EXCEPTION(EInOutError, Exception)
 

@@ -2,17 +2,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
 #include "base/Exceptions.h"
+#include "base/Files.h"
 
 namespace menvaro {
 
 bool TFileLock::Open(const std::string& path, bool exclusive) {
     Unlock();
+    fault_ = TLockFault::None;
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
         // A lock file this program may only read still serves: flock needs
@@ -21,7 +24,51 @@ bool TFileLock::Open(const std::string& path, bool exclusive) {
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) errno = err;
     }
-    if (fd_ < 0) return false;
+    if (fd_ < 0) {
+        fault_ = TLockFault::System;
+        return false;
+    }
+    path_ = path;
+    exclusive_ = exclusive;
+    return true;
+}
+
+bool TFileLock::OpenPrivate(const std::string& path, bool exclusive) {
+    Unlock();
+    fault_ = TLockFault::None;
+    const auto refuse = [this](TLockFault fault, int err = 0) {
+        fault_ = fault;
+        errno = err;
+        return false;
+    };
+    const int fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd == kNotRegularFile) return refuse(TLockFault::NotRegular);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) return refuse(TLockFault::Link);
+            // Made by another user: not ours to open, or not ours to trust.
+            if (st.st_uid != ::geteuid()) return refuse(TLockFault::OtherOwner);
+        }
+        return refuse(TLockFault::System, err);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return refuse(TLockFault::System, err);
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return refuse(TLockFault::OtherOwner);
+    }
+    if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return refuse(TLockFault::System, err);
+    }
+    fd_ = fd;
     path_ = path;
     exclusive_ = exclusive;
     return true;

@@ -100,6 +100,11 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool RenameFile(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -110,9 +115,30 @@ std::int64_t FileSize(const std::string& path) {
     return st.st_size;
 }
 
-namespace {
+int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        // A folder cannot be opened for writing; it is no regular file either.
+        if (errno == EISDIR || errno == ENXIO) return kNotRegularFile;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotRegularFile;
+    }
+    // Reads and writes of a regular file wait as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
-std::string ReadOpenFile(int fd, const std::string& path) {
+std::string ReadFileBytes(int fd, const std::string& path) {
     // Straight into a buffer of the file's size; a file that grows meanwhile
     // is read on to its end.
     struct stat st;
@@ -140,48 +166,33 @@ std::string ReadOpenFile(int fd, const std::string& path) {
     return data;
 }
 
-}  // namespace
-
 std::string ReadFileBytes(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + SysErrorMessage(errno));
-    return ReadOpenFile(fd, path);
+    return ReadFileBytes(fd, path);
 }
 
 std::string ReadRegularFileBytes(const std::string& path) {
-    auto refuse = [&] { return EFOpenError("Cannot open file \"" + path + "\". It is not a regular file."); };
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw refuse();
-    // Without waiting, should a FIFO have taken its place since.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = OpenRegularFile(path);
+    if (fd == kNotRegularFile)
+        throw ENotRegularFile("Cannot open file \"" + path + "\". It is not a regular file.");
     if (fd < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + SysErrorMessage(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw refuse();
-    }
-    return ReadOpenFile(fd, path);
+    return ReadFileBytes(fd, path);
 }
 
 namespace {
 
 constexpr std::string_view kTempSuffix = ".tmp";
 
-bool IsAtomicWriteTemporary(std::string_view name) { return !TemporaryFileOwner(name).empty(); }
-
-// One of `fileName`.
-bool IsAtomicWriteTemporaryOf(std::string_view name, std::string_view fileName) {
-    return TemporaryFileOwner(name) == fileName;
-}
-
-int DeleteLeftovers(const std::string& folder, std::string_view fileName) {
+int DeleteLeftovers(const std::string& folder, const std::function<bool(std::string_view)>& ownName) {
     const std::string dir = folder.empty() ? std::string("./") : IncludeTrailingPathDelimiter(folder);
     int deleted = 0;
     TSearchRec rec;
-    for (int r = FindFirst(dir + ".*", faHidden, rec); r == 0; r = FindNext(rec))
-        if (!(rec.Attr & faDirectory) &&
-            (fileName.empty() ? IsAtomicWriteTemporary(rec.Name) : IsAtomicWriteTemporaryOf(rec.Name, fileName)) &&
-            DeleteFile(dir + rec.Name))
-            ++deleted;
+    for (int r = FindFirst(dir + ".*", faHidden, rec); r == 0; r = FindNext(rec)) {
+        if (rec.Attr & faDirectory) continue;
+        const std::string owner = TemporaryFileOwner(rec.Name);
+        if (!owner.empty() && ownName(owner) && DeleteFile(dir + rec.Name)) ++deleted;
+    }
     FindClose(rec);
     return deleted;
 }
@@ -205,10 +216,16 @@ std::string TemporaryFileOwner(std::string_view name) {
     return std::string(name.substr(1, dot - 1));
 }
 
-int DeleteAtomicWriteLeftovers(const std::string& folder) { return DeleteLeftovers(folder, {}); }
+int DeleteAtomicWriteLeftovers(const std::string& folder) {
+    return DeleteLeftovers(folder, [](std::string_view) { return true; });
+}
 
 int DeleteAtomicWriteLeftovers(const std::string& folder, std::string_view fileName) {
-    return fileName.empty() ? 0 : DeleteLeftovers(folder, fileName);
+    return fileName.empty() ? 0 : DeleteLeftovers(folder, [fileName](std::string_view owner) { return owner == fileName; });
+}
+
+int DeleteAtomicWriteLeftovers(const std::string& folder, const std::function<bool(std::string_view)>& ownName) {
+    return DeleteLeftovers(folder, ownName);
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,16 +40,34 @@ bool CreateDir(const std::string& path);
 // Creates the folder and its missing parents; false when it cannot.
 bool ForceDirectories(const std::string& path);
 bool RemoveDir(const std::string& path);
+// True for a regular file itself, not reached through a link.
+bool IsRegularFile(const std::string& path);
 // Deletes a file; never a folder (false then). False when it cannot.
 bool DeleteFile(const std::string& path);
 // Renames, replacing an existing target atomically. False when it cannot.
 bool RenameFile(const std::string& from, const std::string& to);
 std::int64_t FileSize(const std::string& path);  // -1 when missing
 
+// What OpenRegularFile answers for a name that is no regular file.
+inline constexpr int kNotRegularFile = -2;
+// Opens a file that a user or another program may have placed, without ever
+// waiting: the open does not block (a FIFO without writer, a device), and
+// anything but a regular file (a FIFO, a device, a folder, a socket) is
+// refused once open. `flags` are open(2)'s access and creation flags
+// (O_RDONLY when 0; O_NOFOLLOW and the like are kept); a file made gets
+// `mode` (less the umask). Answers the
+// descriptor, close-on-exec and back in blocking mode; -1 with errno set
+// when it cannot be opened; kNotRegularFile (nothing left open) for a
+// name that is no regular file.
+int OpenRegularFile(const std::string& path, int flags = 0, unsigned mode = 0666);
+
 // Whole-file reads and writes. ReadFileBytes raises EFOpenError/EReadError.
 std::string ReadFileBytes(const std::string& path);
+// Reads the open file `fd` to its end and closes it (also on failure);
+// `path` names it in the error. Raises EReadError.
+std::string ReadFileBytes(int fd, const std::string& path);
 // The same for a regular file only: a FIFO, a device or a folder is refused
-// (EFOpenError) before anything is read, and opening never waits.
+// (ENotRegularFile) before anything is read, and opening never waits.
 std::string ReadRegularFileBytes(const std::string& path);
 // Writes `data` to a temporary file beside `path`, flushes it and renames it
 // over `path`: readers see the old content or the new, never a part.
@@ -62,6 +81,9 @@ int DeleteAtomicWriteLeftovers(const std::string& folder);
 // Only those of the one file `fileName` of `folder` ("" is the current
 // folder): for a writer that holds that file's lock.
 int DeleteAtomicWriteLeftovers(const std::string& folder, std::string_view fileName);
+// Only those of the files whose names `ownName` accepts: for a writer of
+// several files in a folder that other programs write too.
+int DeleteAtomicWriteLeftovers(const std::string& folder, const std::function<bool(std::string_view)>& ownName);
 
 // A new name for a temporary file beside `path`: "." + its name + "." +
 // digits + ".tmp", the form in which leftovers are known.

@@ -66,7 +66,33 @@ void TADOConnection::Open() {
 void TADOConnection::Close() {
     if (!Connected()) return;
     for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) q->Close();
+    // An open transaction ends with the connection, undone.
+    inTransaction_ = false;
     engine_.reset();
+}
+
+void TADOConnection::GetTableNames(TStringList& List, bool SystemTables) {
+    List.Clear();
+    Open();
+    for (std::string& name : Engine().TableNames(SystemTables)) List.Add(std::move(name));
+}
+
+void TADOConnection::BeginTrans() {
+    if (inTransaction_) DatabaseError("A transaction is open already", Name());
+    Engine().BeginTrans();
+    inTransaction_ = true;
+}
+
+void TADOConnection::CommitTrans() {
+    if (!inTransaction_) DatabaseError("No transaction is open", Name());
+    inTransaction_ = false;
+    Engine().CommitTrans();
+}
+
+void TADOConnection::RollbackTrans() {
+    if (!inTransaction_) DatabaseError("No transaction is open", Name());
+    inTransaction_ = false;
+    Engine().RollbackTrans();
 }
 
 IDbConnection& TADOConnection::Engine() const {
@@ -119,7 +145,7 @@ void TADOQuery::InternalOpen() {
     connection_->Open();
     std::vector<TFieldDef> columns = connection_->Engine().Query(sql_->Text(), Records());
     FieldDefs().Clear();
-    for (TFieldDef& d : columns) FieldDefs().Add(std::move(d.Name), d.DataType, d.Size, d.Precision);
+    for (TFieldDef& d : columns) FieldDefs().Add(std::move(d));
 }
 
 }  // namespace menvaro

@@ -48,6 +48,18 @@ public:
     // Closes the queries on this connection, then the connection.
     void Close();
 
+    // A transaction from BeginTrans to CommitTrans or RollbackTrans, in which
+    // every query reads one state of the database (Engine.h). One at a time;
+    // each raises EDatabaseError out of turn, EADOError when the engine fails.
+    // Closing the connection ends an open one, undone.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    bool InTransaction() const { return inTransaction_; }
+    // The names of the database's tables and views, in name order; with
+    // `SystemTables` the engine's own too. Connects when needed.
+    void GetTableNames(TStringList& List, bool SystemTables = false);
+
     // The open engine; raises EDatabaseError when not connected.
     IDbConnection& Engine() const;
 
@@ -63,6 +75,7 @@ private:
     std::string connectionString_;
     bool loginPrompt_ = true;
     bool streamedConnected_ = false;
+    bool inTransaction_ = false;
     std::unique_ptr<IDbConnection> engine_;
     std::vector<TADOQuery*> queries_;
 };

@@ -23,6 +23,18 @@ public:
     // columns; duplicate names get "_1", "_2", ... appended. Every failure
     // raises EADOError with the engine's message.
     virtual std::vector<TFieldDef> Query(const std::string& sql, TRowStore& rows) = 0;
+    // A transaction in which every query reads the same state of the
+    // database, whatever others commit meanwhile. SQLite: one read
+    // transaction (in WAL mode the others write on; in rollback-journal mode
+    // a writer waits until it ends). SQL Server: snapshot isolation where
+    // the database allows it; elsewhere the connection's own isolation (read
+    // committed), in which each statement reads what was committed when it
+    // ran.
+    virtual void BeginTrans() = 0;
+    // The tables and views of the database; with `system` the engine's own too.
+    virtual std::vector<std::string> TableNames(bool system) = 0;
+    virtual void CommitTrans() = 0;
+    virtual void RollbackTrans() = 0;
 };
 
 // Connects as the parameters say; raises EADOError with the engine's

@@ -20,8 +20,10 @@ const TFieldDef& TFieldDefs::operator[](int i) const {
 }
 
 void TFieldDefs::Add(std::string name, TFieldType type, int size, int precision) {
-    defs_.push_back(TFieldDef{std::move(name), type, size, precision});
+    defs_.push_back(TFieldDef{std::move(name), type, size, precision, {}});
 }
+
+void TFieldDefs::Add(TFieldDef def) { defs_.push_back(std::move(def)); }
 
 int TFieldDefs::IndexOf(std::string_view name) const {
     for (int i = 0; i < Count(); ++i)

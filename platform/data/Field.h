@@ -32,6 +32,9 @@ struct TFieldDef {
     int Size = 0;
     // Total digits of BCD, else 0.
     int Precision = 0;
+    // "Table.Column" the value comes from, where the engine tells it ("" for
+    // an expression, and on SQL Server).
+    std::string Origin;
 };
 
 class TFieldDefs {
@@ -39,6 +42,7 @@ public:
     int Count() const { return static_cast<int>(defs_.size()); }
     const TFieldDef& operator[](int i) const;
     void Add(std::string name, TFieldType type, int size = 0, int precision = 0);
+    void Add(TFieldDef def);
     void Clear() { defs_.clear(); }
     // Position of the definition named `name` (letter case ignored), or -1.
     int IndexOf(std::string_view name) const;
@@ -60,6 +64,8 @@ public:
     int Precision() const { return def_.Precision; }
     // Position in the data set's Fields, 0-based.
     int Index() const { return index_; }
+    // "Table.Column" of the value, where the data set knows it.
+    const std::string& Origin() const { return def_.Origin; }
 
     // Reading the current record's value. Without a current record (empty
     // data set) the value is NULL. See FieldConvert.h for the texts.

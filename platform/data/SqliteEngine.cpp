@@ -1,11 +1,13 @@
 #include "data/SqliteEngine.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
 #include <map>
 
+#include "base/CodePage.h"
 #include "base/Files.h"
 #include "base/NumberText.h"
 #include "base/Strings.h"
@@ -13,6 +15,8 @@
 #include "data/DeclaredType.h"
 #include "data/EngineText.h"
 #include "data/FieldConvert.h"
+#include "data/SqlText.h"
+#include "data/SqlitePath.h"
 
 namespace menvaro {
 
@@ -54,8 +58,13 @@ Reader ReaderFor(TFieldType t) {
 
 class SqliteConnection final : public IDbConnection {
 public:
-    explicit SqliteConnection(const std::string& path) : path_(path) {
-        const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    explicit SqliteConnection(const std::string& path) : path_(path), name_(path) {
+        // One thread uses a connection: the engine's own mutexes are not
+        // needed. The file is not mapped (mmap_size): it saved no time, and
+        // every page a build reads would stay counted in the program's memory
+        // (a build of a 51 MB database then peaks at 103 MiB instead of 56).
+        const int rc =
+            sqlite3_open_v2(name_.Name(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, name_.Vfs());
         if (rc != SQLITE_OK) {
             const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
             sqlite3_close(db_);
@@ -79,7 +88,8 @@ public:
 
     ~SqliteConnection() override { sqlite3_close(db_); }
 
-    std::vector<TFieldDef> Query(const std::string& sql, TRowStore& rows) override {
+    std::vector<TFieldDef> Query(const std::string& text, TRowStore& rows) override {
+        const std::string sql = WithServerTextComparison(text);
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
@@ -98,6 +108,9 @@ public:
             TFieldDef d = DeclaredType(decl ? decl : "");
             const char* name = sqlite3_column_name(stmt.get(), c);
             d.Name = name ? name : "";
+            const char* table = sqlite3_column_table_name(stmt.get(), c);
+            const char* origin = sqlite3_column_origin_name(stmt.get(), c);
+            if (table && origin) d.Origin = std::string(table) + "." + origin;
             readers[static_cast<std::size_t>(c)] = ReaderFor(d.DataType);
             if (readers[static_cast<std::size_t>(c)] == Reader::FixedText) CheckFixedWidth(d, decl);
             defs[static_cast<std::size_t>(c)] = std::move(d);
@@ -121,9 +134,27 @@ public:
         return defs;
     }
 
+    void BeginTrans() override { Exec("begin"); }
+    std::vector<std::string> TableNames(bool system) override {
+        TRowStore rows;
+        Query(system ? "select name from sqlite_master where type in ('table', 'view') order by name"
+                     : "select name from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
+                       "escape '\\' order by name",
+              rows);
+        std::vector<std::string> names;
+        for (int r = 0; r < rows.RowCount(); ++r) names.emplace_back(rows.Get(r, 0).s);
+        return names;
+    }
+    void CommitTrans() override { Exec("commit"); }
+    void RollbackTrans() override { Exec("rollback"); }
+
 private:
     // The database engine's own reason follows as it is.
     [[noreturn]] void Fail() const { throw EADOError(std::string("数据库语句出错：") + sqlite3_errmsg(db_)); }
+
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail();
+    }
 
     // A database declares a handful of types; each is read once.
     TFieldDef DeclaredType(const char* declared) {
@@ -157,7 +188,10 @@ private:
     }
 
     [[noreturn]] static void BadValue(const TFieldDef& d, int row, const std::string& value, const char* what) {
-        throw EADOError("第" + std::to_string(row + 1) + "行的列\"" + d.Name + "\"的值\"" + value + "\"不是" + what);
+        // A blob's bytes are no text to show.
+        const std::string shown = IsValidUtf8(value) ? "\"" + value + "\"" : "（" + std::to_string(value.size()) + "个字节）";
+        throw EADOError("第" + std::to_string(row + 1) + "行的列\"" + d.Name + "\"" +
+                        (d.Origin.empty() ? "" : "（" + d.Origin + "）") + "的值" + shown + "不是" + what);
     }
 
     // The bytes of a text or blob value, valid until the next step.
@@ -306,6 +340,7 @@ private:
     }
 
     std::string path_;
+    TSqlitePath name_;  // outlives the connection
     sqlite3* db_ = nullptr;
     std::map<std::string, TFieldDef, std::less<>> declaredTypes_;
 };
@@ -314,7 +349,15 @@ private:
 
 std::unique_ptr<IDbConnection> OpenSqliteConnection(const std::string& path) {
     if (!FileExists(path)) throw EADOError("无法打开数据库文件\"" + path + "\"：文件不存在");
-    return std::make_unique<SqliteConnection>(path);
+    // The engine would wait on a FIFO for ever.
+    const int fd = OpenRegularFile(path);
+    if (fd == kNotRegularFile) throw EADOError("无法打开数据库文件\"" + path + "\"：它不是普通文件（是命名管道、设备或文件夹）");
+    if (fd >= 0) ::close(fd);
+    try {
+        return std::make_unique<SqliteConnection>(path);
+    } catch (const EFOpenError& e) {
+        throw EADOError("无法打开数据库文件\"" + path + "\"：" + e.Message());
+    }
 }
 
 }  // namespace menvaro

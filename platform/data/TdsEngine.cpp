@@ -151,7 +151,48 @@ public:
         if (!tdsMessages.empty()) Fail("The statement failed");
     }
 
+    void BeginTrans() override {
+        // Snapshot isolation where the database allows it (its
+        // ALLOW_SNAPSHOT_ISOLATION setting): every statement then reads the
+        // database as the transaction's first read found it.
+        snapshot_ = false;
+        try {
+            TRowStore state;
+            Query("select snapshot_isolation_state from sys.databases where database_id = db_id()", state);
+            snapshot_ = state.RowCount() == 1 && state.Get(0, 0).kind == TValueKind::Integer && state.Get(0, 0).i == 1;
+        } catch (const EADOError&) {
+            // A server older than the setting offers none.
+        }
+        if (snapshot_) Execute("set transaction isolation level snapshot", false);
+        Execute("begin transaction", false);
+    }
+    std::vector<std::string> TableNames(bool system) override {
+        TRowStore rows;
+        Query(system ? "select name from sysobjects where xtype in ('U', 'V', 'S') order by name"
+                     : "select name from sysobjects where xtype in ('U', 'V') order by name",
+              rows);
+        std::vector<std::string> names;
+        for (int r = 0; r < rows.RowCount(); ++r) names.emplace_back(rows.Get(r, 0).s);
+        return names;
+    }
+    void CommitTrans() override { EndTransaction("commit transaction"); }
+    void RollbackTrans() override { EndTransaction("rollback transaction"); }
+
 private:
+    void EndTransaction(const char* sql) {
+        // The connection's isolation is its default again, also when the end fails.
+        ScopeGuard isolation([this] {
+            if (snapshot_) {
+                snapshot_ = false;
+                try {
+                    Execute("set transaction isolation level read committed", false);
+                } catch (const EADOError&) {
+                }
+            }
+        });
+        Execute(sql, false);
+    }
+
     std::vector<TFieldDef> ReadColumns(int columns) {
         std::vector<TFieldDef> defs;
         for (int c = 1; c <= columns; ++c) {
@@ -226,6 +267,7 @@ private:
     }
 
     DBPROCESS* proc_ = nullptr;
+    bool snapshot_ = false;
 };
 
 }  // namespace

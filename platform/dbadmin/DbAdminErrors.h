@@ -9,7 +9,7 @@ namespace menvaro::dbadmin {
 
 // The causes a caller may tell the user in words of its own; Other carries
 // only the message.
-enum class TDbAdminFailure { Other, NoSpace, NoPermission, InUse, Damaged, NotProductDatabase };
+enum class TDbAdminFailure { Other, NoSpace, NoPermission, InUse, Damaged, NotProductDatabase, NotRegularFile };
 // The file a failure is about.
 enum class TDbAdminFile { None, Database, BackupFile };
 

@@ -20,6 +20,7 @@
 #include "base/ScopeGuard.h"
 #include "base/Strings.h"
 #include "dbadmin/DbAdminErrors.h"
+#include "data/SqlitePath.h"
 #include "dbadmin/ProductStatements.h"
 
 namespace menvaro::dbadmin {
@@ -45,7 +46,22 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
-using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+// A connection and the name it was opened by, which lives as long.
+class Db {
+public:
+    Db() = default;
+    Db(std::unique_ptr<TSqlitePath> path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+    sqlite3* get() const { return db_.get(); }
+    void reset() {
+        db_.reset();
+        path_.reset();
+    }
+
+private:
+    std::unique_ptr<TSqlitePath> path_;
+    std::unique_ptr<sqlite3, DbCloser> db_;  // closed first
+};
 
 struct StatementCloser {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
@@ -99,10 +115,30 @@ TSubject BackupSubject(const std::string& file) { return {"备份文件" + Quote
     Fail(subject, "：" + message, failure);
 }
 
+[[noreturn]] void NotRegularFile(const TSubject& subject) {
+    Fail(subject, "不是普通文件（是命名管道、设备或文件夹）", TDbAdminFailure::NotRegularFile);
+}
+
+// Refuses a name that is there and no regular file, without waiting on it.
+void CheckRegularFile(const std::string& path, const TSubject& subject) {
+    const int fd = OpenRegularFile(path);
+    if (fd == kNotRegularFile) NotRegularFile(subject);
+    if (fd >= 0) ::close(fd);
+}
+
+// Opens the regular file `path`; a FIFO or a device under the name is
+// refused before the engine could wait on it.
 Db Open(const std::string& path, int flags, const TSubject& subject, int busyTimeoutMs) {
+    CheckRegularFile(path, subject);
+    std::unique_ptr<TSqlitePath> name;
+    try {
+        name = std::make_unique<TSqlitePath>(path);
+    } catch (const EFOpenError& e) {
+        Fail(subject, "无法打开（" + e.Message() + "）", TDbAdminFailure::Other);
+    }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    Db db(raw);
+    const int rc = sqlite3_open_v2(name->Name(), &raw, flags, name->Vfs());
+    Db db(std::move(name), raw);
     if (rc != SQLITE_OK) FileError(subject, raw, rc, busyTimeoutMs, "无法打开");
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, busyTimeoutMs);
@@ -172,7 +208,8 @@ THeader ReadHeader(int fd) {
 
 // Raises Damaged unless `path` is a SQLite file exactly as long as its header says.
 void CheckFileSize(const std::string& path, const TSubject& subject) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
+    if (fd == kNotRegularFile) NotRegularFile(subject);
     if (fd < 0) {
         const int err = errno;
         Fail(subject, "无法读取（" + SysErrorMessage(err) + "）", FailureOfErrno(err));
@@ -331,11 +368,6 @@ void Sync(const std::string& path, int flags, const TSubject& subject) {
     ::close(fd);
 }
 
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The backup's name of a temporary copy's name, perhaps with a journal's
 // suffix; "" for another name.
 std::string CopiedBackupName(std::string_view name) {
@@ -452,11 +484,11 @@ void RestoreSqliteCatalog(const std::string& catalog, const std::string& file, i
 }
 
 bool IsWholeDatabaseFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = OpenRegularFile(path, O_NOFOLLOW);
     if (fd < 0) return false;
     ScopeGuard closeFile([fd] { ::close(fd); });
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::fstat(fd, &st) != 0) return false;
     const THeader h = ReadHeader(fd);
     return h.Magic && h.PageSize != 0 && h.PageCount != 0 &&
            static_cast<std::uint64_t>(st.st_size) == std::uint64_t{h.PageCount} * h.PageSize;
@@ -483,7 +515,7 @@ int RemoveStaleBackupCopies(const std::string& folder, const std::function<bool(
         const std::string path = dir + copy;
         int fd = -1;
         if (IsRegularFile(path)) {
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            fd = OpenRegularFile(path, O_NOFOLLOW);
             if (fd < 0) continue;  // not to be judged
             // Held by a backup that is running.
             if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/CodePage.h"
+#include "base/Files.h"
 #include "base/Strings.h"
 #include "device/Rapi.h"
 
@@ -49,14 +50,16 @@ thread_local DWORD lastError = ERROR_SUCCESS;
 
 DWORD ErrorFromErrno(int err) {
     switch (err) {
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case ENOENT: return rapi::ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return rapi::ERROR_PATH_NOT_FOUND;
         case EEXIST: return ERROR_ALREADY_EXISTS;
         case EACCES:
         case EPERM:
         case EISDIR:
         case EROFS: return ERROR_ACCESS_DENIED;
         case ENAMETOOLONG: return ERROR_INVALID_NAME;
+        case ENOSPC:
+        case EDQUOT: return ERROR_DISK_FULL;
         default: return ERROR_WRITE_FAULT;
     }
 }
@@ -115,7 +118,7 @@ bool MapPath(LPCWSTR wide, std::string& local) {
         cur += "/" + FindEntry(cur, parts[i]);
         if (i + 1 < parts.size()) {
             struct stat st;
-            if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ERROR_PATH_NOT_FOUND, false);
+            if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(rapi::ERROR_PATH_NOT_FOUND, false);
         }
     }
     local = cur;
@@ -172,7 +175,10 @@ RAPI_EXPORT HANDLE CeCreateFile(LPCWSTR path, DWORD access, DWORD /*share*/, voi
     if ((flags & O_TRUNC) && !w) return Fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
     struct stat st;
     if (::stat(local.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    const int fd = ::open(local.c_str(), flags, 0666);
+    // Never waits: a FIFO or a device under the name is refused, as the
+    // handheld refuses what is not a file.
+    const int fd = OpenRegularFile(local, flags);
+    if (fd == kNotRegularFile) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (fd < 0) return Fail(ErrorFromErrno(errno), INVALID_HANDLE_VALUE);
     const std::intptr_t h = State().nextHandle++;
     State().files[h] = fd;
@@ -221,6 +227,19 @@ RAPI_EXPORT BOOL CeCloseHandle(HANDLE object) {
     State().files.erase(it);
     if (rc != 0) return Fail(ErrorFromErrno(errno), 0);
     return 1;
+}
+
+RAPI_EXPORT DWORD CeGetFileAttributes(LPCWSTR path) {
+    std::lock_guard<std::mutex> g(State().lock);
+    if (!Connected()) return INVALID_FILE_ATTRIBUTES;
+    std::string local;
+    if (!MapPath(path, local)) return INVALID_FILE_ATTRIBUTES;
+    struct stat st;
+    if (::stat(local.c_str(), &st) != 0) return Fail(ErrorFromErrno(errno), INVALID_FILE_ATTRIBUTES);
+    lastError = ERROR_SUCCESS;
+    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
 }
 
 RAPI_EXPORT BOOL CeDeleteFile(LPCWSTR path) {
@@ -273,7 +292,6 @@ RAPI_UNSUPPORTED_DWORD(CeWriteRecordProps)
 RAPI_UNSUPPORTED_HANDLE(CeFindFirstFile)
 RAPI_UNSUPPORTED_BOOL(CeFindNextFile)
 RAPI_UNSUPPORTED_BOOL(CeFindClose)
-RAPI_UNSUPPORTED_DWORD(CeGetFileAttributes)
 RAPI_UNSUPPORTED_BOOL(CeSetFileAttributes)
 RAPI_UNSUPPORTED_BOOL(CeFindAllDatabases)
 RAPI_UNSUPPORTED_RESULT(GetRapiError)

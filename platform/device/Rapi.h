@@ -40,10 +40,17 @@ inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD ERROR_NOT_READY = 21;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_FILE_EXISTS = 80;
+inline constexpr DWORD ERROR_DISK_FULL = 112;
 inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_CALL_NOT_IMPLEMENTED = 120;
 inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+
+// File attributes (CeGetFileAttributes); all bits set: none to tell.
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 // Signatures of the entry points the updater calls.
 using PFN_CeRapiInit = HRESULT (*)();
@@ -55,6 +62,7 @@ using PFN_CeCloseHandle = BOOL (*)(HANDLE object);
 using PFN_CeDeleteFile = BOOL (*)(LPCWSTR path);
 using PFN_CeMoveFile = BOOL (*)(LPCWSTR existing, LPCWSTR target);
 using PFN_CeGetLastError = DWORD (*)();
+using PFN_CeGetFileAttributes = DWORD (*)(LPCWSTR path);
 
 // The library's entry points, in the order they are bound.
 inline constexpr const char* kEntryNames[] = {

@@ -2,9 +2,13 @@
 // files, and small databases for each rule.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ExportFixture.h"
 #include "base/Strings.h"
@@ -29,6 +33,12 @@ std::string Database(const TempDir& dir, const std::string& rows) {
 }
 
 std::vector<std::string> Names(const TStringList& list) { return list.ToVector(); }
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 std::string Output(const std::string& command) {
     std::string out;
@@ -317,4 +327,194 @@ TEST(GroupKeys, TheOutermostChangedLevelOpens) {
     EXPECT_EQ(keys.FirstOpened({"1", "b", "y"}), 1u);
     EXPECT_EQ(keys.FirstOpened({"2", "b", "y"}), 0u);  // inner keys repeat, the outer one changed
     EXPECT_EQ(keys.FirstOpened({"2", "B", "y"}), 1u);  // case matters
+}
+
+namespace {
+
+// What a build makes of awkward but real data: the files it writes (as
+// UTF-8 text; "-" for a file it must not write) or the reason it fails.
+struct DataCase {
+    const char* what;
+    std::string rows;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> reasonHolds;  // empty: the build succeeds
+};
+
+const char* const kDish01 =
+    "INSERT INTO prodtype VALUES ('1', '热菜', 1);"
+    "INSERT INTO category VALUES ('01', '川菜', 1);"
+    "INSERT INTO Dishlist VALUES ('01', 'D1', '鱼', NULL, 'Y', '1', '热菜', '01', '川菜', 0, 1, 0);"
+    "INSERT INTO DishPrice VALUES ('01', 'D1', '例', 1, 10, NULL);";
+
+const std::string kSnackTables =
+    "INSERT INTO dishproject VALUES ('01', 1, 'P', NULL, NULL);"
+    "INSERT INTO Snack_2 VALUES ('X', '1', '主菜', 1);"
+    "INSERT INTO Snack_3 VALUES ('X', '9', '鱼', '例', 12, 1);";
+
+std::vector<DataCase> DataCases() {
+    return {
+        {"a project with a row for each of its times is built once, both names listed",
+         std::string("INSERT INTO dishproject VALUES ('01', 1, '午市', NULL, NULL);"
+                     "INSERT INTO dishproject VALUES ('01', 2, '晚市', NULL, NULL);") +
+             kDish01,
+         {{"piddata.xml", "<PidData><P1 No=\"01\">午市</P1><P2 No=\"01\">晚市</P2></PidData>\r\n"},
+          {"urgentdish01.xml",
+           "<UrgentDish><Dish DishNo=\"D1\"><DishNo>D1</DishNo><CustomNo/><DishName>鱼</DishName>"
+           "<DishSpell>Y</DishSpell><DishUnit><DishUnitName>例</DishUnitName></DishUnit></Dish></UrgentDish>\r\n"}},
+         {}},
+        {"an identifier shorter than its char column finds its rows, stored padded or not",
+         "INSERT INTO dishproject VALUES ('2', 1, '外卖', NULL, NULL);"
+         "INSERT INTO Dishlist VALUES ('2', 'D1', '鱼', NULL, 'Y', '1', '热菜', '01', '川菜', 0, 1, 1);"
+         "INSERT INTO DishPrice VALUES ('2', 'D1', '例', 1, 10, NULL);"
+         "INSERT INTO Dishlist VALUES ('2 ', 'D2', '虾', NULL, 'Z', '1', '热菜', '01', '川菜', 1, 0, 0);"
+         "INSERT INTO DishPrice VALUES ('2 ', 'D2', '例', 1, 10, NULL);"
+         "INSERT INTO LimitSale VALUES ('2', 'D1', '例', 5);",
+         {{"piddata.xml", "<PidData><P1 No=\"2 \">外卖</P1></PidData>\r\n"},
+          {"urgentdish2 .xml",
+           "<UrgentDish><Dish DishNo=\"D1\"><DishNo>D1</DishNo><CustomNo/><DishName>鱼</DishName>"
+           "<DishSpell>Y</DishSpell><DishUnit><DishUnitName>例</DishUnitName></DishUnit></Dish></UrgentDish>\r\n"},
+          {"limitdish2 .xml",
+           "<LimitDish><Dish DishNo=\"D1\"><DishNo>D1</DishNo><CustomNo/><DishName>鱼</DishName>"
+           "<DishSpell>Y</DishSpell><DishUnit><DishUnitName>例</DishUnitName></DishUnit></Dish></LimitDish>\r\n"},
+          {"guqingdish2 .xml",
+           "<GuqingDish><Dish DishNo=\"D1\"><DishNo>D1</DishNo><CustomNo/><DishName>鱼</DishName>"
+           "<DishSpell>Y</DishSpell><DishUnit><DishUnitName>例</DishUnitName></DishUnit></Dish></GuqingDish>\r\n"},
+          {"optionaldish2 .xml",
+           "<OptionalDish><Dish DishNo=\"D2\"><DishNo>D2</DishNo><CustomNo/><DishName>虾</DishName>"
+           "<DishSpell>Z</DishSpell><DishUnit><DishUnitName>例</DishUnitName></DishUnit></Dish></OptionalDish>\r\n"}},
+         {}},
+        {"a set meal's money that is no number fails the build",
+         kSnackTables + "INSERT INTO Snack_1 VALUES ('1', '套餐', '12元');",
+         {{"snackdish.xml", "-"}},
+         {"SumMoney1", "Snack_1", "row 1", "12元"}},
+        {"a set meal's money held as a blob fails the build",
+         kSnackTables + "INSERT INTO Snack_1 VALUES ('1', '套餐', x'0102');",
+         {{"snackdish.xml", "-"}},
+         {"SumMoney1", "Snack_1"}},
+        {"a set meal's money that is infinite fails the build",
+         kSnackTables + "INSERT INTO Snack_1 VALUES ('1', '套餐', 1e999);",
+         {{"snackdish.xml", "-"}},
+         {"SumMoney1", "Inf"}},
+        {"a code GBK cannot write fails the build, naming table, column and row",
+         "INSERT INTO MakeMode VALUES ('01', '清蒸', NULL);"
+         "INSERT INTO MakeMode VALUES ('😀', '红烧', NULL);",
+         {{"makemode.xml", "-"}},
+         {"生成 makemode.xml 时,MakeMode 表的 MakeModeNo 列(查询结果第 2 行)的编号 \"😀\" 含有GBK不能表示的字符"}},
+        {"a project identifier GBK cannot write names no file",
+         "INSERT INTO dishproject VALUES ('😀', 1, 'P', NULL, NULL);",
+         {{"piddata.xml", "-"}},
+         {"dishproject 表的 ProjectID 列(查询结果第 1 行)"}},
+        {"a plain text GBK cannot write keeps its question marks",
+         "INSERT INTO MakeMode VALUES ('01', '😀�', NULL);",
+         {{"makemode.xml", "<MakeMode><M1 MakeModeNo=\"01\">?\?\?</M1></MakeMode>\r\n"}},
+         {}},
+        {"a value that is no UTF-8 text is named with its place",
+         "INSERT INTO Facture VALUES ('1', '炒', NULL);"
+         "INSERT INTO Facture VALUES ('2', CAST(x'e782ff' AS TEXT), NULL);",
+         {{"zuofa.xml", "-"}},
+         {"生成 zuofa.xml 时,Facture 表的 FName 列(查询结果第 2 行)的值不能写入PDA的文件：", "UTF-8"}},
+        {"a character XML cannot hold is named with its place",
+         "INSERT INTO Facture VALUES ('1', '炒', 'a' || char(1));",
+         {{"zuofa.xml", "-"}},
+         {"生成 zuofa.xml 时,Facture 表的 OName 列(查询结果第 1 行)的值不能写入PDA的文件：", "U+0001"}},
+    };
+}
+
+}  // namespace
+
+TEST(Export, AwkwardDataGivesWhatTheDatabaseMeansOrANamedFailure) {
+    for (const DataCase& c : DataCases()) {
+        TempDir db("db");
+        Exporter e;
+        e.Run(Database(db, c.rows));
+        EXPECT_EQ(e.dm().Failed, !c.reasonHolds.empty()) << c.what << ": " << e.dm().FailReason;
+        for (const std::string& part : c.reasonHolds)
+            EXPECT_NE(e.dm().FailReason.find(part), std::string::npos) << c.what << ": " << e.dm().FailReason;
+        const auto files = e.Files();
+        for (const auto& [name, text] : c.files) {
+            if (text == "-") {
+                EXPECT_EQ(files.count(name), 0u) << c.what << ": " << name;
+                continue;
+            }
+            ASSERT_EQ(files.count(name), 1u) << c.what << ": " << name;
+            EXPECT_EQ(files.at(name), text) << c.what << ": " << name;
+        }
+    }
+}
+
+// A damaged page of a set-meal table is no missing table: the build fails
+// and the handheld keeps nothing stale as if it were new.
+TEST(Export, ADamagedSetMealTableFailsTheBuild) {
+    TempDir db("db");
+    std::string rows = "BEGIN;" + kSnackTables + "INSERT INTO Snack_1 VALUES ('1', '套餐', 68);";
+    for (int i = 10; i < 400; ++i)
+        rows += "INSERT INTO Snack_3 VALUES ('X', '" + std::to_string(i) + "', '菜" + std::to_string(i) +
+                "', '例', 12, 1);";
+    const std::string folder = Database(db, rows + "COMMIT;");
+    const std::string file = folder + "Velkoranth.db";
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "select rootpage from sqlite_master where name = 'Snack_3'", -1, &s, nullptr);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        const int page = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+        // The table's root page overwritten with what no page holds.
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(page - 1) * 4096);
+        const std::string junk(4096, '\x7f');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    Exporter e;
+    e.Run(folder);
+    EXPECT_TRUE(e.dm().Failed);
+    EXPECT_NE(e.dm().FailReason.find("malformed"), std::string::npos) << e.dm().FailReason;
+    EXPECT_EQ(e.Files().count("snackdish.xml"), 0u);
+}
+
+// A writer committing all the time while a build runs: every file of the
+// build holds one and the same of its states.
+TEST(Export, OneBuildReadsOneStateOfTheDatabase) {
+    TempDir db("db");
+    std::string rows = "PRAGMA journal_mode = wal; BEGIN;";
+    for (int i = 1; i <= 200; ++i) {
+        const std::string n = std::to_string(i);
+        rows += "INSERT INTO Area VALUES ('" + n + "', 'v0', NULL);INSERT INTO calldish VALUES (" + n + ", 'v0');";
+    }
+    const std::string folder = Database(db, rows + "COMMIT;");
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread writer([&] {
+        sqlite3* w = nullptr;
+        sqlite3_open((folder + "Velkoranth.db").c_str(), &w);
+        sqlite3_busy_timeout(w, 5000);
+        sqlite3_exec(w, "pragma synchronous = off", nullptr, nullptr, nullptr);
+        for (int v = 1; !stop; ++v) {
+            const std::string s = "'v" + std::to_string(v) + "'";
+            if (sqlite3_exec(w, ("begin; update Area set AreaName = " + s + "; update calldish set CallDishType = " + s +
+                                 "; commit")
+                                    .c_str(),
+                             nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++commits;
+        }
+        sqlite3_close(w);
+    });
+    while (commits < 3) std::this_thread::yield();
+    for (int build = 0; build < 5; ++build) {
+        Exporter e;
+        e.Run(folder);
+        ASSERT_FALSE(e.dm().Failed) << e.dm().FailReason;
+        const auto files = e.Files();
+        const std::string& area = files.at("area.xml");
+        const std::string& calls = files.at("calltype.xml");
+        const std::size_t at = area.find("<Name>") + 6;
+        const std::string version = area.substr(at, area.find('<', at) - at);
+        // Every row of both files in that state.
+        EXPECT_EQ(Count(area, "<Name>" + version + "</Name>"), 200u) << build;
+        EXPECT_EQ(Count(calls, ">" + version + "</C"), 200u) << build << " " << version;
+    }
+    stop = true;
+    writer.join();
 }

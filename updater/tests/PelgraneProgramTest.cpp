@@ -1,6 +1,7 @@
 // Pelgrane as a user meets it: the program run headless with a UI script,
 // a settings file, the demo database and a folder standing for the handheld.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include "base/Strings.h"
 #include "testsupport/SqliteFile.h"
 #include "testsupport/TempDir.h"
+#include "uUpdatePda.h"
 
 namespace menvaro {
 namespace {
@@ -141,6 +143,30 @@ protected:
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return -1;
+    }
+
+    // Makes the program's world one that the user 65534 reaches and the
+    // program's own folder one it may not write: every folder readable, the
+    // "xml" folder, the handheld and `runtime` (when given) its own. The
+    // command that runs the program as that user; "" when this takes root.
+    std::string AsAnotherUser(const std::string& runtime) {
+        if (::geteuid() != 0) return "";
+        const auto give = [](const std::string& path) { return ::chown(path.c_str(), 65534, 65534) == 0; };
+        ForceDirectories(xml());
+        ForceDirectories(dir_.path() + "db");
+        std::filesystem::copy_file(MENVARO_DEMO_DB_DIR "Velkoranth.db", dir_.path() + "db/Velkoranth.db",
+                                   std::filesystem::copy_options::overwrite_existing);
+        UseDatabaseIn(dir_.path() + "db");
+        WriteFileAtomic(dir_.path() + "registry.reg.lock", "");
+        bool ok = ::chmod(dir_.path().c_str(), 0755) == 0 && give(xml());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(device()))
+            ok = ok && give(entry.path());
+        if (!runtime.empty()) ok = ok && CreateDir(runtime) && give(runtime) && ::chmod(runtime.c_str(), 0700) == 0;
+        for (const std::string& f : {dir_.path() + "registry.reg", dir_.path() + "registry.reg.lock",
+                                     dir_.path() + "db/Velkoranth.db"})
+            ok = ok && ::chmod(f.c_str(), 0644) == 0;
+        EXPECT_TRUE(ok);
+        return "XDG_RUNTIME_DIR='" + runtime + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
     }
 
     TempDir dir_{"pelgrane"};
@@ -437,8 +463,10 @@ TEST_F(Pelgrane, TwoUpdatersStartedTogetherLeaveEveryBuiltFileOnTheHandheld) {
 TEST_F(Pelgrane, AnotherUpdaterAtWorkIsToldAndNothingIsDone) {
     ForceDirectories(xml());
     WriteFileAtomic(xml() + "piddata.xml", "kept");
+    // The updater's locks, in the runtime folder the program is given.
+    setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
     TFileLock source;
-    ASSERT_TRUE(source.Open(bin() + "xml.lock", true));
+    ASSERT_TRUE(source.OpenPrivate(pelgrane::FolderLockPath(xml()), true));
     ASSERT_TRUE(source.Lock());
     EXPECT_EQ(Run("click btnBuildData\n"
                   "expect Message text \"另一个更新程序正在工作,请稍后再试！\"\n"
@@ -452,7 +480,7 @@ TEST_F(Pelgrane, AnotherUpdaterAtWorkIsToldAndNothingIsDone) {
     source.Unlock();
     // The handheld's lock keeps a second update off the handheld.
     TFileLock handheld;
-    ASSERT_TRUE(handheld.Open(dir_.path() + "menvaro-handheld.lock", true));
+    ASSERT_TRUE(handheld.OpenPrivate(pelgrane::HandheldLockPath(), true));
     ASSERT_TRUE(handheld.Lock());
     EXPECT_EQ(Run("click btnBuildData\n"
                   "click btnUpdateData\n"
@@ -505,6 +533,146 @@ TEST_F(Pelgrane, AFileSizeLimitFailsTheBuildInsteadOfEndingTheProgram) {
     TSearchRec rec;
     EXPECT_NE(FindFirst(xml() + ".*", faHidden, rec), 0) << rec.Name;
     FindClose(rec);
+}
+
+
+// Installed in a folder this user may not write, with its "xml" folder its
+// own: the locks need nothing beside the folders (they live in the user's
+// runtime folder), and nothing is written beside them.
+TEST_F(Pelgrane, AProgramFolderTheUserMayNotWriteStillBuildsAndUpdates) {
+    const std::string as = AsAnotherUser(dir_.path() + "run");
+    if (as.empty()) GTEST_SKIP() << "running as another user takes root";
+    EXPECT_EQ(Run("click btnBuildData\n"
+                  "expect lblHint text \"生成PDA资料完成,请更新到PDA上... \"\n"
+                  "click btnUpdateData\n"
+                  "expect lblHint text \"更新基本资料到PDA已完成！\"\n"
+                  "close UpdateForm\n",
+                  "", as),
+              0)
+        << output_;
+    ExpectHandheldHoldsEveryBuiltFile();
+    EXPECT_EQ(test::Listing(bin()), "Pelgrane librapi.so xml");
+    EXPECT_NE(test::Listing(dir_.path() + "run").find("menvaro-folder-"), std::string::npos);
+}
+
+// Without a runtime folder the handheld's lock is in /tmp, where any user
+// may leave a file under its name: a link is not followed (its target is not
+// made), another user's file is not used, and the update says why.
+TEST_F(Pelgrane, ALockAnotherUserLeftInTmpIsRefusedAndTold) {
+    const std::string as = AsAnotherUser("");
+    if (as.empty()) GTEST_SKIP() << "running as another user takes root";
+    const std::string lock = "/tmp/menvaro-handheld-65534.lock";
+    const auto cleanUp = [&] {
+        ::unlink(lock.c_str());
+        for (const auto& e : std::filesystem::directory_iterator("/tmp"))
+            if (e.path().filename().string().starts_with("menvaro-folder-") &&
+                e.path().filename().string().ends_with("-65534.lock"))
+                std::filesystem::remove(e.path());
+    };
+    cleanUp();
+    const std::string target = dir_.path() + "target";
+    ASSERT_EQ(::symlink(target.c_str(), lock.c_str()), 0);
+    const auto script = [&](const std::string& reason) {
+        return "click btnBuildData\n"
+               "click btnUpdateData\n"
+               "expect Message text \"无法建立锁文件：" + lock + "\r\\n" + reason + "\"\n"
+               "click OK\n"
+               "expect lblHint text \"生成PDA资料完成,请更新到PDA上... \"\n"
+               "close UpdateForm\n";
+    };
+    EXPECT_EQ(Run(script("它是一个符号链接,不能用作锁文件"), "", as), 0) << output_;
+    EXPECT_FALSE(FileExists(target));
+    ASSERT_EQ(::unlink(lock.c_str()), 0);
+    WriteFileAtomic(lock, "");
+    ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+    EXPECT_EQ(Run(script("它属于另一个用户,不能用作锁文件"), "", as), 0) << output_;
+    EXPECT_TRUE(Names(onDevice()).empty());
+    cleanUp();
+}
+
+// What stands in the way, made for real: a named pipe under Room.txt in the
+// source folder, a folder on the handheld under a data file's name and
+// under an emptied one. Nothing waits; every file is told with its reason,
+// the rest arrives, and a second update meets the same.
+TEST_F(Pelgrane, WhatStandsInTheWayIsToldFileByFileAndNothingWaits) {
+    ForceDirectories(xml());
+    ASSERT_EQ(::mkfifo((xml() + "Room.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(CreateDir(onDevice() + "dish01.xml"));
+    ASSERT_TRUE(CreateDir(onDevice() + "urgentdish03.xml"));
+    // A folder under a set-aside name is no file to put back; it stays.
+    ASSERT_TRUE(CreateDir(onDevice() + "dish02.xml.old"));
+    const std::string script =
+        "click btnBuildData\n"
+        "click btnUpdateData\n"
+        "expect Message text \"下列文件没有更新到PDA：\r\\n"
+        "urgentdish03.xml：无法删除PDA上的这个文件：PDA拒绝访问(文件只读、正在使用或是文件夹)\r\\n"
+        "dish01.xml：PDA上的\\\"dish01.xml\\\"是一个文件夹,不能用文件替换\r\\n"
+        "Room.txt：PC上的这个文件不是普通文件(是命名管道、设备或文件夹)\r\\n\"\n"
+        "click OK\n"
+        "expect lblHint text \"更新基本资料到PDA失败！\"\n"
+        "click btnUpdateData\n"
+        "click OK\n"
+        "expect lblHint text \"更新基本资料到PDA失败！\"\n"
+        "close UpdateForm\n";
+    EXPECT_EQ(Run(script), 0) << output_;
+    EXPECT_TRUE(DirectoryExists(onDevice() + "dish01.xml"));
+    EXPECT_TRUE(DirectoryExists(onDevice() + "dish02.xml.old"));
+    EXPECT_EQ(ReadFileBytes(onDevice() + "dish02.xml"), ReadFileBytes(xml() + "dish02.xml"));
+    std::vector<std::string> expected = Names(xml()), arrived = Names(onDevice());
+    std::erase(expected, "dish01.xml");
+    std::erase(arrived, "dish01.xml");
+    std::erase(arrived, "urgentdish03.xml");
+    std::erase(arrived, "dish02.xml.old");
+    EXPECT_EQ(arrived, expected);
+}
+
+// An emptied file the handheld will not let go (its folder lets only the
+// file's owner delete it) is no file updated.
+TEST_F(Pelgrane, AnUndeletableEmptiedFileIsToldWithTheOthersNotUpdated) {
+    const std::string as = AsAnotherUser(dir_.path() + "run");
+    if (as.empty()) GTEST_SKIP() << "running as another user takes root";
+    WriteFileAtomic(onDevice() + "urgentdish03.xml", "<UrgentDish/>\r\n");
+    ASSERT_EQ(::chown(onDevice().c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(onDevice().c_str(), 01777), 0);
+    EXPECT_EQ(Run("click btnBuildData\n"
+                  "click btnUpdateData\n"
+                  "expect Message text \"下列文件没有更新到PDA：\r\\nurgentdish03.xml\r\\n"
+                  "原因：无法删除PDA上的这个文件：PDA拒绝访问(文件只读、正在使用或是文件夹)\r\\n\"\n"
+                  "click OK\n"
+                  "expect lblHint text \"更新基本资料到PDA失败！\"\n"
+                  "close UpdateForm\n",
+                  "", as),
+              0)
+        << output_;
+    std::vector<std::string> arrived = Names(onDevice());
+    std::erase(arrived, "urgentdish03.xml");
+    EXPECT_EQ(arrived, Names(xml()));
+}
+
+// A handheld without the program's folder: nothing is made there, and the
+// user is told that the folder is missing.
+TEST_F(Pelgrane, AHandheldWithoutItsFolderIsToldSo) {
+    std::filesystem::remove_all(device() + "Program Files");
+    TempDir small("small");
+    const std::string schema = ReadFileBytes(MENVARO_DEMO_SQL);
+    test::MakeDatabase(small.path() + "Velkoranth.db", schema.substr(0, schema.find("\nINSERT")) +
+                                                           "\nCOMMIT;\n"
+                                                           "INSERT INTO dishproject VALUES ('01', 1, 'P', NULL, NULL);");
+    UseDatabaseIn(small.path());
+    // Whether this machine has an address for the server file.
+    ASSERT_EQ(Run("click btnBuildData\nclose UpdateForm\n"), 0) << output_;
+    const std::string files = FileExists(xml() + "sock.xml") ? "piddata.xml\r\\nsock.xml" : "piddata.xml";
+    EXPECT_EQ(Run("click btnBuildData\n"
+                  "click btnUpdateData\n"
+                  "expect Message text \"下列文件没有更新到PDA：\r\\n" +
+                      files +
+                      "\r\\n原因：PDA上没有文件夹\\\"\\\\Program Files\\\\Menvaro餐点\\\"\r\\n\"\n"
+                      "click OK\n"
+                      "expect lblHint text \"更新基本资料到PDA失败！\"\n"
+                      "close UpdateForm\n"),
+              0)
+        << output_;
+    EXPECT_EQ(test::Listing(device()), "");
 }
 
 }  // namespace

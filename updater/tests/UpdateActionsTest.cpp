@@ -125,6 +125,25 @@ TEST_F(UpdateActions, ABuildThenUpdatesCopyTheBuiltFilesWithRoomTxtLast) {
     EXPECT_EQ(device.files.size(), expected.size());
 }
 
+// Before it writes, a build removes what a build ended in the middle of a
+// write left: its own temporary files, no other program's.
+TEST_F(UpdateActions, ABuildRemovesOnlyItsOwnLeftovers) {
+    const std::string folder = form_->SourceFolder;
+    for (const char* name : {".dish01.xml.123456789.tmp", ".piddata.xml.7.tmp", ".notes.txt.20240510.tmp",
+                             ".report.1.tmp", ".Room.txt.5.tmp"})
+        WriteFileAtomic(folder + name, "x");
+    form_->btnBuildDataClick(nullptr);
+    TSearchRec rec;
+    std::vector<std::string> left;
+    for (int r = FindFirst(folder + ".*", faHidden, rec); r == 0; r = FindNext(rec)) left.push_back(rec.Name);
+    FindClose(rec);
+    EXPECT_EQ(left, (std::vector<std::string>{".notes.txt.20240510.tmp", ".report.1.tmp", ".Room.txt.5.tmp"}));
+    for (const char* mine : {"dish02.xml", "urgentdish01.xml", "MachineNameList.xml", "snackdish.xml"})
+        EXPECT_TRUE(IsDataFileName(mine)) << mine;
+    for (const char* other : {"notes.txt", "report", "Room.txt", "dish.xml", "dish01.txt", "machinenamelist.xml"})
+        EXPECT_FALSE(IsDataFileName(other)) << other;
+}
+
 TEST_F(UpdateActions, ABuildThatFailsSaysSoAndLeavesTheButtons) {
     TempDir broken("broken");
     test::MakeDatabase(broken.path() + "Velkoranth.db", "create table dishproject (ProjectID char(2));");
@@ -172,7 +191,7 @@ TEST_F(UpdateActions, FilesThatCouldNotBeCopiedAreNamedAndKeepTheirOldCopies) {
     std::string text;
     AnswerTheBox(text);
     form_->btnUpdateDataClick(nullptr);
-    EXPECT_EQ(text, "下列文件没有更新到PDA：\r\n" + first + "\r\n");
+    EXPECT_EQ(text, "下列文件没有更新到PDA：\r\n" + first + "\r\n原因：无法写入PDA：PDA写入故障\r\n");
     EXPECT_EQ(State(), "更新基本资料到PDA失败！ -UC");
     EXPECT_EQ(Device().files[kOnDevice + first], "old");
     for (const std::string& name : DeviceFiles()) EXPECT_EQ(name.find(".part"), std::string::npos) << name;
@@ -220,6 +239,18 @@ TEST_F(UpdateActions, WithoutABusyWindowNothingRunsAndNothingCountsAsDone) {
     AnswerTheBox(text);
     EXPECT_FALSE(DM->BuildData(form_->ConnectionString, form_->SourceFolder));
     EXPECT_EQ(text, "无法建立进度表.");
+    // The build's click says nothing more: the connection was not at fault.
+    std::vector<std::string> boxes;
+    const auto answer = [&] {
+        if (auto* m = dynamic_cast<TControl*>(FindScriptComponent("Message"))) {
+            boxes.push_back(m->Caption());
+            ClickNamed("OK");
+        }
+    };
+    Steps({answer, answer});
+    form_->btnBuildDataClick(nullptr);
+    Steps({});
+    EXPECT_EQ(boxes, std::vector<std::string>{"无法建立进度表."});
     text.clear();
     Device().Reset();
     AnswerTheBox(text);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,6 +205,55 @@ TEST(Files, OneFilesLeftoversARegularFileOnlyAndTheModeOfANewFile) {
     const std::string fifo = t.path() + "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& other : {fifo, t.path(), std::string("/dev/null")})
-        EXPECT_THROW(ReadRegularFileBytes(other), EFOpenError) << other;
+        EXPECT_THROW(ReadRegularFileBytes(other), ENotRegularFile) << other;
     EXPECT_THROW(ReadRegularFileBytes(t.path() + "missing"), EFOpenError);
+}
+
+// Names a user or another program may place: nothing but a regular file is
+// opened, for reading or writing, and the open never waits.
+TEST(Files, OpenRegularFileRefusesTheRestWithoutWaiting) {
+    TempDir t;
+    const std::string fifo = t.path() + "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = t.Write("file", "abc");
+    ASSERT_EQ(::symlink(file.c_str(), (t.path() + "link").c_str()), 0);
+    struct Case {
+        std::string path;
+        int flags;
+        int result;  // 0: opened
+    } cases[] = {
+        {file, O_RDONLY, 0},
+        {file, O_WRONLY | O_APPEND, 0},
+        {t.path() + "link", O_RDONLY, 0},
+        {t.path() + "link", O_RDONLY | O_NOFOLLOW, -1},
+        {fifo, O_RDONLY, kNotRegularFile},
+        {fifo, O_WRONLY, kNotRegularFile},  // no reader: the plain open would wait
+        {fifo, O_RDWR, kNotRegularFile},
+        {t.path(), O_RDONLY, kNotRegularFile},
+        {t.path(), O_WRONLY, kNotRegularFile},
+        {"/dev/null", O_RDWR, kNotRegularFile},
+        {t.path() + "missing", O_RDONLY, -1},
+    };
+    for (const Case& c : cases) {
+        const int fd = OpenRegularFile(c.path, c.flags);
+        EXPECT_EQ(fd >= 0 ? 0 : fd, c.result) << c.path << " " << c.flags;
+        if (fd < 0) continue;
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.path;  // reads and writes wait as usual
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << c.path;
+        ::close(fd);
+    }
+    EXPECT_TRUE(IsRegularFile(file));
+    for (const std::string& other : {fifo, t.path() + "link", t.path(), t.path() + "missing"})
+        EXPECT_FALSE(IsRegularFile(other)) << other;
+}
+
+TEST(Files, LeftoversOfTheNamesAWriterOwns) {
+    TempDir t;
+    for (const char* name : {".dish01.xml.123456789.tmp", ".notes.txt.20240510.tmp", ".report.1.tmp",
+                             ".piddata.xml.5.tmp"})
+        WriteFileAtomic(t.path() + name, "x");
+    EXPECT_EQ(DeleteAtomicWriteLeftovers(t.path(), [](std::string_view owner) { return owner.ends_with(".xml"); }),
+              2);
+    EXPECT_EQ(Search(t.path() + ".*", faHidden),
+              (std::vector<std::string>{".notes.txt.20240510.tmp", ".report.1.tmp"}));
 }

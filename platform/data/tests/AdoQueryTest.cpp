@@ -4,8 +4,11 @@
 #include "data/ADODB.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "base/Files.h"
+#include "base/Strings.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/SqliteFile.h"
 #include "testsupport/TempDir.h"
@@ -165,17 +168,22 @@ TEST_F(AdoSqlite, ValuesTheColumnTypeCannotHoldRaise) {
                  "create table T (Qty int, Price money, Stamp datetime);"
                  "insert into T values ('many', 1, '2023-05-01');"
                  "insert into T values (1, 'free', '2023-05-01');"
-                 "insert into T values (1, 1, 'May 1st');");
+                 "insert into T values (1, 1, 'May 1st');"
+                 "insert into T values (1, x'00ff', '2023-05-01');"
+                 "insert into T values (1, 1e999, '2023-05-01');");
     TOwned<TADOConnection> bad(Create<TADOConnection>(nullptr));
     bad->SetConnectionString("Initial Catalog=Bad;Data Source=" + dir.path());
     TOwned<TADOQuery> q(Create<TADOQuery>(nullptr));
     q->SetConnection(bad.get());
+    // Each names its table too; a blob's bytes are counted, not shown.
     const char* expected[] = {
-        "第1行的列\"Qty\"的值\"many\"不是整数",
-        "第1行的列\"Price\"的值\"free\"不是金额",
-        "第1行的列\"Stamp\"的值\"May 1st\"不是日期时间(YYYY-MM-DD HH:MM:SS)",
+        "第1行的列\"Qty\"（T.Qty）的值\"many\"不是整数",
+        "第1行的列\"Price\"（T.Price）的值\"free\"不是金额",
+        "第1行的列\"Stamp\"（T.Stamp）的值\"May 1st\"不是日期时间(YYYY-MM-DD HH:MM:SS)",
+        "第1行的列\"Price\"（T.Price）的值（2个字节）不是金额",
+        "第1行的列\"Price\"（T.Price）的值\"Inf\"不是金额",
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         q->SQL()->SetText(std::string("select * from T where rowid = ") + std::to_string(i + 1));
         EXPECT_EQ(test::ErrorMessage<EADOError>([&] { q->Open(); }), expected[i]);
     }
@@ -286,4 +294,109 @@ TEST(AdoFixedChar, AWidthNoCharColumnCanHaveIsRefusedNotPadded) {
     q->Open();
     EXPECT_EQ(q->FieldByName("C").AsString(), "c" + std::string(7999, ' '));
     EXPECT_EQ(q->FieldByName("D").AsString(), "d" + std::string(3999, ' '));
+}
+
+// SQL Server compares text without its trailing blanks; a char value read
+// back padded finds its row whether the file holds it padded or not. A
+// statement without such a literal is the engine's as it stands.
+TEST_F(AdoSqlite, TextLiteralsCompareWithoutTrailingBlanksAsOnTheServer) {
+    MakeDatabase(dir.path() + "Velkoranth.db", "insert into Kinds (Code) values ('4 ');");
+    struct Case {
+        const char* where;
+        const char* codes;  // of the rows found, ";" after each
+    } cases[] = {
+        {"Code = '3 '", "3;"},
+        {"Code = '3     '", "3;"},
+        {"Code = '3'", "3;"},
+        {"Code = '4  '", "4;"},  // held padded
+        {"Code = '4 '", "4;"},
+        {"Code = '4'", ""},  // no blank to leave out: compared as it stands
+        {"'3 ' = Code", "3;"},
+        {"Code == '01'", "01;"},
+        {"Code <> '3 '", "01;000002;4;"},
+        {"Code != '3 '", "01;000002;4;"},
+        {"Code > '01 '", "3;4;"},
+        {"Code >= '3 '", "3;4;"},
+        {"Code < '000002 '", ""},
+        {"Code <= '000002 '", "000002;"},
+        {"Code = ' 3'", ""},               // leading blanks count
+        {"Code = '3 ' COLLATE BINARY", ""},  // a collation of the statement's own holds
+        {"Code in ('3 ')", ""},              // so do IN, LIKE and the rest
+        {"Code like '3 '", ""},
+        {"Name = 'A&B <\"x\">  '", "000002;"},
+        {"Code = '3'' ' or Code = '01 '", "01;"},
+        {"-- Code = '3 '\n Code = '01'", "01;"},
+        {"/* '3 ' = */ Code = '01'", "01;"},
+        {"\"Code\" = '3 '", "3;"},
+        {"Raw = x'0102'", "01;"},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("select Code from Kinds where ") + c.where + " order by rowid");
+        std::string codes;
+        for (qry.First(); !qry.Eof(); qry.Next()) codes += Trim(qry.FieldByName("Code").AsString()) + ";";
+        EXPECT_EQ(codes, c.codes) << c.where;
+    }
+    // Texts elsewhere stay as they are.
+    Run("select 'a  ' || Name as T from Kinds where Code = '01'");
+    EXPECT_EQ(qry.FieldByName("T").AsString(), "a  宫保鸡丁");
+}
+
+TEST_F(AdoSqlite, ATransactionReadsOneStateWhileAnotherProgramWrites) {
+    con.Open();
+    con.BeginTrans();
+    EXPECT_TRUE(con.InTransaction());
+    EXPECT_THROW(con.BeginTrans(), EDatabaseError);
+    Run("select count(*) as N from Kinds");
+    EXPECT_EQ(qry.FieldByName("N").AsInteger(), 3);
+    {
+        // In rollback-journal mode the writer waits until the reader is done.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.path() + "Velkoranth.db").c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "insert into Kinds (Code) values ('4')", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        Run("select count(*) as N from Kinds");
+        EXPECT_EQ(qry.FieldByName("N").AsInteger(), 3);
+        con.CommitTrans();
+        EXPECT_EQ(sqlite3_exec(other, "insert into Kinds (Code) values ('4')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+    }
+    EXPECT_FALSE(con.InTransaction());
+    EXPECT_THROW(con.CommitTrans(), EDatabaseError);
+    EXPECT_THROW(con.RollbackTrans(), EDatabaseError);
+    Run("select count(*) as N from Kinds");
+    EXPECT_EQ(qry.FieldByName("N").AsInteger(), 4);
+    // Closing ends an open one.
+    con.BeginTrans();
+    con.Close();
+    EXPECT_FALSE(con.InTransaction());
+}
+
+TEST_F(AdoSqlite, TableNamesAndTheOriginOfEachField) {
+    MakeDatabase(dir.path() + "Velkoranth.db", "create view Names as select Code, Name from Kinds;");
+    TStringList names;
+    con.GetTableNames(names);
+    EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"Kinds", "Names"}));
+    Run("select k.Code as C, n.Name, 1 + 1 as Two from Kinds k, Names n where k.Code = n.Code");
+    EXPECT_EQ(qry.FieldByName("C").Origin(), "Kinds.Code");
+    EXPECT_EQ(qry.FieldByName("Name").Origin(), "Kinds.Name");  // through the view
+    EXPECT_EQ(qry.FieldByName("Two").Origin(), "");
+}
+
+// A FIFO under the catalog's name would keep the open waiting for ever.
+TEST_F(AdoSqlite, ACatalogThatIsNoRegularFileIsRefused) {
+    TempDir other;
+    ASSERT_EQ(::mkfifo((other.path() + "Velkoranth.db").c_str(), 0600), 0);
+    con.SetConnectionString("Initial Catalog=Velkoranth;Data Source=" + other.path());
+    EXPECT_EQ(test::ErrorMessage<EADOError>([&] { con.Open(); }),
+              "无法打开数据库文件\"" + other.path() + "Velkoranth.db\"：它不是普通文件（是命名管道、设备或文件夹）");
+}
+
+// The engine takes paths of at most 512 bytes; a deeper folder works too.
+TEST_F(AdoSqlite, ACatalogInAFolderOfAnyLengthIsRead) {
+    const std::string deep = dir.path() + std::string(250, 'a') + "/" + std::string(250, 'b') + "/";
+    ASSERT_TRUE(ForceDirectories(deep));
+    MakeDatabase(dir.path() + "short.db", kSchema);
+    ASSERT_TRUE(RenameFile(dir.path() + "short.db", deep + "Velkoranth.db"));
+    con.SetConnectionString("Initial Catalog=Velkoranth;Data Source=" + deep);
+    Run("select count(*) as N from Kinds");
+    EXPECT_EQ(qry.FieldByName("N").AsInteger(), 3);
 }

@@ -140,3 +140,30 @@ TEST(FailureCauses, ADatabaseAnotherProgramHoldsIsInUse) {
     }
     ASSERT_TRUE(other.Exec("rollback"));
 }
+
+// A FIFO under the name of a backup or of the catalog would keep an open
+// waiting for a writer that never comes: it is refused at once (the child
+// would otherwise end by the alarm).
+TEST(FailureCauses, ANameThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    test::SqliteServer s;
+    const std::string backup = s.Backups() + "database20240510";
+    test::Objects(s.Folder()).BackupTo(backup);
+    const auto inTime = [] {
+        ::alarm(20);
+        return true;
+    };
+    const std::string fifo = s.Backups() + "database20240511";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(CauseInChild(inTime, [&] { test::Objects(s.Folder()).RestoreFrom(fifo); }),
+              Cause(TDbAdminFailure::NotRegularFile, TDbAdminFile::BackupFile));
+
+    // The catalog itself, for a backup and for a restore.
+    test::SqliteServer other;
+    ASSERT_TRUE(DeleteFile(other.Catalog()));
+    ASSERT_EQ(::mkfifo(other.Catalog().c_str(), 0600), 0);
+    EXPECT_EQ(CauseInChild(inTime, [&] { test::Objects(other.Folder()).BackupTo(other.Backups() + "database20240510"); }),
+              Cause(TDbAdminFailure::NotRegularFile, TDbAdminFile::Database));
+    EXPECT_EQ(CauseInChild(inTime, [&] { test::Objects(other.Folder()).RestoreFrom(backup); }),
+              Cause(TDbAdminFailure::NotRegularFile, TDbAdminFile::Database));
+    EXPECT_EQ(test::Listing(other.Backups()), "");
+}

@@ -56,6 +56,40 @@ TEST_P(BackupTest, IsAConsistentCopyWhileAnotherConnectionWrites) {
     EXPECT_EQ(b.Int("select count(*) from Dishlist"), Connection(s.Catalog()).Int("select count(*) from Dishlist"));
 }
 
+// The engine takes paths of at most 512 bytes: a backup folder and a server
+// folder deeper than that work as any other.
+TEST_P(BackupTest, AndRestoreWorkInFoldersOfAnyLength) {
+    test::SqliteServer s(GetParam());
+    const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + std::string(200, 'f') + "/";
+    const std::string backups = s.Backups() + deep;
+    ASSERT_TRUE(ForceDirectories(backups));
+    const std::string file = backups + "database20240510";
+    ASSERT_GT(file.size(), 633u);
+    test::Objects tool(s.Folder());
+    tool.BackupTo(file);
+    EXPECT_EQ(test::Listing(backups), "database20240510");
+    {
+        Connection change(s.Catalog());
+        ASSERT_TRUE(change.Exec("delete from Pairs"));
+    }
+    tool.RestoreFrom(file);
+    EXPECT_EQ(Connection(s.Catalog()).Int(test::PairsCountSql()), 4);
+
+    // The catalog in a long folder too: it is backed up and restored over.
+    const std::string server = s.Backups() + std::string(250, 's') + "/" + std::string(250, 't') + "/";
+    ASSERT_TRUE(ForceDirectories(server));
+    std::filesystem::copy_file(s.Catalog(), server + "Velkoranth.db");
+    test::Objects far(server);
+    far.BackupTo(backups + "database20240511");
+    {
+        Connection change(server + "Velkoranth.db");
+        ASSERT_TRUE(change.Exec("delete from Pairs"));
+    }
+    far.RestoreFrom(backups + "database20240511");
+    EXPECT_EQ(Connection(server + "Velkoranth.db").Int(test::PairsCountSql()), 4);
+    EXPECT_EQ(test::Listing(server), "Velkoranth.db");
+}
+
 TEST_P(BackupTest, TheFileIsOneCheckedDatabaseNoMoreOpenThanTheCatalog) {
     test::SqliteServer s(GetParam());
     const std::string file = s.Backups() + "database20240510";

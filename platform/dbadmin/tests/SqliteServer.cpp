@@ -11,8 +11,8 @@
 
 namespace menvaro::test {
 
-Connection::Connection(const std::string& path, int busyTimeoutMs) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+Connection::Connection(const std::string& path, int busyTimeoutMs) : name_(path) {
+    if (sqlite3_open_v2(name_.Name(), &db_, SQLITE_OPEN_READWRITE, name_.Vfs()) != SQLITE_OK)
         ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db_);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
 }

@@ -8,13 +8,15 @@
 
 #include <string>
 
+#include "data/SqlitePath.h"
 #include "dbadmin/DbAdminErrors.h"
 #include "dbadmin/ServerObjects.h"
 #include "testsupport/TempDir.h"
 
 namespace menvaro::test {
 
-// A connection of another program to a database file.
+// A connection of another program to a database file (in a folder of any
+// length).
 class Connection {
 public:
     explicit Connection(const std::string& path, int busyTimeoutMs = 0);
@@ -31,6 +33,7 @@ public:
     long long Int(const std::string& sql) { return std::stoll("0" + Text(sql)); }
 
 private:
+    TSqlitePath name_;
     sqlite3* db_ = nullptr;
 };
 

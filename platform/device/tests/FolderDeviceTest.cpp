@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,7 @@ struct Device {
     PFN_CeDeleteFile del;
     PFN_CeMoveFile move;
     PFN_CeGetLastError lastError;
+    PFN_CeGetFileAttributes attributes;
 
     Device() {
         lib = dlopen(std::getenv("FOLDER_DEVICE_LIBRARY"), RTLD_NOW | RTLD_LOCAL);
@@ -38,6 +40,7 @@ struct Device {
         del = Bind<PFN_CeDeleteFile>("CeDeleteFile");
         move = Bind<PFN_CeMoveFile>("CeMoveFile");
         lastError = Bind<PFN_CeGetLastError>("CeGetLastError");
+        attributes = Bind<PFN_CeGetFileAttributes>("CeGetFileAttributes");
     }
     template <class F>
     F Bind(const char* name) {
@@ -112,6 +115,24 @@ TEST_F(FolderDeviceTest, FailuresFollowTheHandheldsRules) {
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(dev_.lastError(), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(dev_.close(reinterpret_cast<HANDLE>(0x77)));
+}
+
+// What the updater asks before it moves a file aside, and names a FIFO
+// could stand under: the handheld's answers, never a wait.
+TEST_F(FolderDeviceTest, AttributesTellFilesFromFoldersAndAFifoIsNoFile) {
+    Put("\\Program Files\\Menvaro餐点\\dish1.xml", "x");
+    EXPECT_EQ(dev_.attributes(W("\\Program Files\\Menvaro餐点\\dish1.xml").c_str()), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(dev_.attributes(W("\\Program Files\\Menvaro餐点").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(dev_.attributes(W("\\Program Files\\Menvaro餐点\\missing.xml").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(dev_.lastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dev_.attributes(W("\\No Such Folder\\x.xml").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(dev_.lastError(), ERROR_PATH_NOT_FOUND);
+
+    const std::string fifo = root_ + "/Program Files/Menvaro餐点/dish2.xml.part";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Create("\\Program Files\\Menvaro餐点\\dish2.xml.part"), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(dev_.lastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(dev_.del(W("\\Program Files\\Menvaro餐点\\dish2.xml.part").c_str()));
 }
 
 TEST_F(FolderDeviceTest, PathsCannotLeaveTheRoot) {
