@@ -460,7 +460,10 @@ TRegistryData LoadUnlocked(const std::string& path) {
     }
     std::string text;
     try {
-        text = ReadFileBytes(path);
+        // A named pipe under the name would keep the program waiting for ever.
+        text = ReadRegularFileBytes(path);
+    } catch (const ENotRegularFile&) {
+        throw ERegistryException("设置文件\"" + path + "\"不是普通文件（是命名管道、设备或文件夹）");
     } catch (const Exception& e) {
         throw ERegistryException("无法读取设置文件\"" + path + "\"：" + FileErrorReason(e));
     }

@@ -386,7 +386,7 @@ std::vector<DataCase> DataCases() {
         {"a set meal's money that is no number fails the build",
          kSnackTables + "INSERT INTO Snack_1 VALUES ('1', '套餐', '12元');",
          {{"snackdish.xml", "-"}},
-         {"SumMoney1", "Snack_1", "row 1", "12元"}},
+         {"SumMoney1", "Snack_1", "第1行", "12元"}},
         {"a set meal's money held as a blob fails the build",
          kSnackTables + "INSERT INTO Snack_1 VALUES ('1', '套餐', x'0102');",
          {{"snackdish.xml", "-"}},

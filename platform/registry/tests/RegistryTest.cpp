@@ -202,6 +202,11 @@ TEST_F(RegistryTest, AFileThatCannotBeReadOrWrittenIsToldWithTheSystemsReason) {
     EXPECT_EQ(test::ErrorMessage<ERegistryException>([&] { Store().Load(); }),
               "设置文件\"" + path_ + "\"是一个文件夹");
     RemoveDir(path_);
+    // A named pipe is refused at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    EXPECT_EQ(test::ErrorMessage<ERegistryException>([&] { Store().Load(); }),
+              "设置文件\"" + path_ + "\"不是普通文件（是命名管道、设备或文件夹）");
+    ::unlink(path_.c_str());
     // Another user's file in a folder this user may not write: read, not replaced.
     WriteRaw("Windows Registry Editor Version 5.00\r\n");
     WriteFileAtomic(path_ + ".lock", "");
