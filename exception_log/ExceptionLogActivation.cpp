@@ -26,11 +26,19 @@ namespace menvaro {
 EExternal::EExternal(std::string message, std::uintptr_t address)
     : Exception(std::move(message)), address_(address) {}
 
+constinit std::atomic<void (*)(int point)> StartupHoldSlot{nullptr};
+
 namespace {
 
 using namespace std::chrono_literals;
 
+void HoldStartup(TStartupPoint point) {
+    if (auto hold = StartupHoldSlot.load()) hold(point);
+}
+
 constinit std::atomic<bool> activated{false};
+// The whole start-up has run: a fatal signal gets its full report.
+constinit std::atomic<bool> startupFinished{false};
 constinit std::terminate_handler previousTerminate = nullptr;
 // The logger's own Active and FreezeTimeout as the other threads read them;
 // written whenever those options change.
@@ -77,7 +85,9 @@ TOstrelNotifyParams StoppedThreadParams(const TThreadState& s) {
 void ReportFatalSignal(const TThreadState& state) {
     TOstrelNotifyParams params = StoppedThreadParams(state);
     params.Provisional = TakeProvisionalReport();
-    if (!OstrelLogInstalled()) return;
+    // During start-up the short report is all: what the full one needs is
+    // still being made, by the thread the signal may have stopped.
+    if (!startupFinished.load() || !OstrelLogInstalled()) return;
     try {
         if (!AdmitNotification(5000, state.ThreadId)) return;
         ScopeGuard end([] { EndNotification(); });
@@ -90,18 +100,22 @@ void ReportFatalSignal(const TThreadState& state) {
 
 // An exception no handler caught: reported from its throw record (the
 // stack is still whole here); then the process ends, never through abort,
-// so that no second report follows.
+// so that no second report follows. Terminate without an exception (a pure
+// virtual call, a joinable thread destroyed, a direct call) goes on as
+// without the logger, to the run-time's handler and abort: the fatal
+// signal's report then names it, with the stack of the calling thread.
 // With the logger switched off (Active false) it ends as it would without
 // the logger.
 [[noreturn]] void HookedTerminate() {
     static std::atomic<bool> once{false};
-    if (!loggerActive.load()) {
+    const std::exception_ptr e = std::current_exception();
+    if (!loggerActive.load() || !e) {
         if (previousTerminate) previousTerminate();
         std::abort();
     }
     if (!once.exchange(true) && OstrelLogInstalled()) {
         try {
-            if (std::exception_ptr e = std::current_exception()) ExceptionManager(e);
+            ExceptionManager(e);
         } catch (...) {
         }
     }
@@ -257,8 +271,22 @@ void TOstrelModuleOptionsEx::SetFreezeCheck(bool v) {
     if (changed && OfLoggerModule()) ApplyWatchdogOptions(*this);
 }
 
+void InstallFatalSignalReports() {
+    if (FatalSignalHandlersInstalled()) return;
+    // Until the options are read, the short report goes where their
+    // defaults put it: the program's own log.
+    if (!FirstAidSetupPublished()) {
+        const TOwned<TOstrelModuleOptions> defaults(Create<TOstrelModuleOptions>(ProgramPath(), false));
+        PrepareFirstAid(*defaults);
+    }
+    InstallFatalSignalHandlers(&ReportFatalSignal, &FatalSignalFirstAid, &FatalSignalLastAid);
+}
+
 void InitializeLogger() {
     if (activated.load()) return;
+    // First: from here on every fatal signal leaves a report.
+    InstallFatalSignalReports();
+    HoldStartup(kStartupHandlersInstalled);
     if (IsDebuggerAttached()) EnableTrace();
     TraceCall("InitializeLogger", {}, 2);
     ProgramPath();
@@ -266,11 +294,16 @@ void InitializeLogger() {
     CreateOstrelModulesList();
     auto record = LoggerRecord();
     if (!record || !record->CarriesDebugData) {
-        // No container: every handler stays as it was.
+        // No container: every handler goes back to what it was.
+        RemoveFatalSignalHandlers();
+        ReleaseAlternateSignalStack();
         DestroyOstrelModulesList();
         TraceCall("InitializeLogger", {}, -2);
         return;
     }
+    // The short report follows the options from now on.
+    PrepareFirstAid(*record->Options);
+    HoldStartup(kStartupOptionsRead);
     // The blocks the other modules read, each of one byte 0 until published;
     // kept open while the logger runs.
     CreateOwnSharedBlocks();
@@ -279,16 +312,18 @@ void InitializeLogger() {
     InstallOstrelLog();
     activated.store(true);
     // The options as loaded: published, and the watchdog started when they
-    // ask for it. Last, once a report has all it needs: from now on every
-    // fatal signal is reported.
+    // ask for it.
     ApplyLoggerOptions(*record->Options);
-    InstallFatalSignalHandlers(&ReportFatalSignal, &FatalSignalFirstAid);
+    HoldStartup(kStartupHooksInstalled);
+    // From now on a fatal signal gets its full report.
+    startupFinished.store(true);
     TraceCall("InitializeLogger", {}, -2);
 }
 
 void FinalizeLogger() {
     // First: nothing new is reported.
     if (!activated.exchange(false)) return;
+    startupFinished.store(false);
     TraceCall("FinalizeLogger", {}, 2);
     StopFreezeThread();
     RemoveFatalSignalHandlers();

@@ -8,6 +8,10 @@
 // "freeze MS [SECONDS]" blocks the main window for MS with the watchdog's
 // time-out SECONDS (1); "retime MS" gives the running watchdog a time-out
 // of one second first. "inactive MODE ..." switches the logger off first.
+// "terminate", "pure-virtual" and "joinable" reach terminate without an
+// exception: directly, through a pure virtual call, and by destroying a
+// thread that was never joined. With HOLD_STARTUP=N in its environment the
+// logger's start-up stops at its point N, says "ready" and waits there.
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,6 +34,62 @@
 using namespace menvaro;
 
 namespace {
+
+// ---- a start-up held at a point
+
+constinit int holdPoint = 0;
+
+void HoldAt(int point) {
+    if (point != holdPoint) return;
+    (void)!::write(1, "ready\n", 6);
+    for (;;) ::pause();
+}
+
+// Runs before every constructor, the logger's too, and before the
+// sanitizers' run-times may be ready: nothing here is instrumented.
+__attribute__((no_sanitize("address", "undefined", "thread"))) void TakeHoldPoint(int, char**, char** envp) {
+    static constexpr char kName[] = "HOLD_STARTUP=";
+    for (char** e = envp; e && *e; ++e) {
+        const char* v = *e;
+        int i = 0;
+        while (kName[i] && v[i] == kName[i]) ++i;
+        if (kName[i] || v[i] < '1' || v[i] > '9') continue;
+        holdPoint = v[i] - '0';
+        StartupHoldSlot.store(&HoldAt, std::memory_order_relaxed);
+    }
+}
+
+__attribute__((section(".preinit_array"), used)) void (*const takeHoldPoint)(int, char**, char**) = &TakeHoldPoint;
+
+// ---- terminate without an exception
+
+__attribute__((noinline)) void TerminateDirectly() { std::terminate(); }
+
+struct TUnfinished {
+    TUnfinished() { Start(); }
+    virtual ~TUnfinished() = default;
+    __attribute__((noinline)) void Start() { Run(); }
+    virtual void Run() = 0;
+};
+struct TFinished : TUnfinished {
+    void Run() override {}
+};
+// A second override, so that the compiler cannot take the call for the
+// first one's (it may assume a pure virtual is never called).
+struct TAlsoFinished : TUnfinished {
+    void Run() override {}
+};
+
+__attribute__((noinline)) void CallPureVirtual(bool also) {
+    if (also) {
+        TAlsoFinished done;
+    } else {
+        TFinished done;
+    }
+}
+
+// Its destructor finds the thread still joinable.
+__attribute__((noinline)) void DestroyJoinableThread() { std::thread never([] {}); }
 
 // A write into a page that cannot be written: a real fault (a null pointer
 // would be caught by the undefined-behaviour sanitizer first).
@@ -152,6 +212,9 @@ int main(int argc, char** argv) {
     if (mode == "throw") hookfn::ThrowConvertError(9);
     if (mode == "segv") WriteNowhere();
     if (mode == "abort") std::abort();
+    if (mode == "terminate") TerminateDirectly();
+    if (mode == "pure-virtual") CallPureVirtual(argc > 5);
+    if (mode == "joinable") DestroyJoinableThread();
     if (mode == "double-free") DoubleFreeInAWorker();
     if (mode == "allocate") AllocateForever();
     if (mode == "wait") {

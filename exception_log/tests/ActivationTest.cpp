@@ -157,6 +157,52 @@ void ExpectSignalReport(const std::string& r, const std::string& type) {
 // stuck report used to hold the program.
 constexpr std::chrono::seconds kEndsSoon{20};
 
+// Terminate without an exception (a direct call, a pure virtual call, a
+// thread destroyed unjoined) ends the program by SIGABRT as it would
+// without the logger, and the abort's report names the function that
+// reached terminate.
+TEST(Activation, TerminateWithoutAnExceptionIsReportedAsAnAbort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"terminate", "|TerminateDirectly"}, {"pure-virtual", "|Start "}, {"joinable", "|DestroyJoinableThread"}};
+    for (const auto& [mode, caller] : cases) {
+        SCOPED_TRACE(mode);
+        const TRun run = RunProgram(CONSOLE_PROGRAM, {mode});
+        EXPECT_TRUE(EndedBy(run.status, SIGABRT)) << run.status;
+        ASSERT_EQ(run.reports.size(), 1u) << run.output;
+        const std::string& r = run.reports[0];
+        ExpectSignalReport(r, "EExternalException");
+        EXPECT_TRUE(HasItem(r, "2.5", "The program was ended by signal 6 (SIGABRT).")) << r;
+        EXPECT_NE(r.find(caller), std::string::npos) << r;
+    }
+}
+
+// From the first step of the logger's start-up every fatal signal leaves a
+// report: while start-up runs (held at each of its points) the handler's
+// own short one, in the log that the options' defaults, and then the
+// options, name.
+TEST(Activation, ASignalDuringTheLoggersStartUpLeavesAReport) {
+    const test::TempDir dir{"startup"};
+    const std::string program = test::CopyProgram(CONSOLE_PROGRAM, dir.path());
+    const std::string log = ChangeFileExt(program, ".elf");
+    const std::string sender = " was sent to the program by process " + std::to_string(::getpid()) + " (user " +
+                               std::to_string(::getuid()) + ").";
+    for (int point : {kStartupHandlersInstalled, kStartupOptionsRead, kStartupHooksInstalled}) {
+        for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) {
+            SCOPED_TRACE(std::to_string(point) + " " + SignalName(signal));
+            DeleteFile(log);
+            const TRun run = RunProgram(program, {"nothing"}, signal, "", {"HOLD_STARTUP=" + std::to_string(point)});
+            EXPECT_TRUE(EndedByFault(run.status, signal)) << run.status << run.output;
+            ASSERT_TRUE(FileExists(log));
+            const std::vector<std::string> reports = TLogFile(log, false).Reports();
+            ASSERT_EQ(reports.size(), 1u);
+            ExpectSignalReport(reports[0], "EExternalException");
+            EXPECT_TRUE(HasItem(reports[0], "2.5",
+                                "Signal " + std::to_string(signal) + " (" + SignalName(signal) + ")" + sender))
+                << reports[0];
+        }
+    }
+}
+
 // The allocator finds the heap corrupt in a worker thread and aborts there
 // with its arena's lock held, a lock the report may need: a report is
 // logged all the same (the log keeping its 32 newest) and the program ends
@@ -324,6 +370,7 @@ TEST(Activation, ASwitchedOffLoggerReportsNothingOnAnyRoad) {
         {{"inactive", "abort"}, 0, SIGABRT},
         {{"inactive", "wait"}, SIGBUS, SIGBUS},
         {{"inactive", "throw"}, 0, SIGABRT},
+        {{"inactive", "terminate"}, 0, SIGABRT},
         {{"inactive", "freeze", "1500"}, 0, 0},
     };
     for (const Case& c : cases) {
