@@ -963,13 +963,20 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
 
 // The steps later parts fill. Each answers true when it did its work.
 bool ShowExceptionDialog(TOstrelReportContext& context);
-bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy, bool withScreenshot);
+// The files that go with a report's mail; "" for one that is not there.
+struct TReportAttachments {
+    std::string LogCopy;  // the copy of the log (none with LogInBody)
+    std::string Screenshot;
+};
+bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy, const TReportAttachments& files);
 // Takes the screenshot into `file`; false when there is none.
 bool TakeScreenshot(const std::string& file);
 // Where a report's temporary files go (its screenshot, the log copy it
 // mails): a folder of the process's own, made with mkdtemp (mode 0700) on
-// first use in a report, and removed with what is left in it once the
-// report has sent or given up its files.
+// first use in a report (EInOutError when it cannot be made), and removed
+// with what is left in it on every road out of the report: once it has
+// sent or given up its files, before the program ends at the user's
+// choice, and by the fatal signal's last aid when its report is given up.
 std::string ReportTemporaryFolder();
 void RemoveReportTemporaryFolder() noexcept;
 

@@ -116,22 +116,29 @@ void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& opti
 
 // The driver of the mail: the attachment file, the events, the retries.
 void SendReport(const TOstrelModuleOptions& options, const TOstrelExceptionRecord& record,
-                const std::string& mailCopy, bool withScreenshot) {
+                const std::string& mailCopy, const std::string& screenshot) {
     bool success = true;
     ClearWarning();
-    std::string attachment;
+    TReportAttachments files;
     ScopeGuard removeAttachment([&] {
-        if (!attachment.empty()) ::unlink(attachment.c_str());
+        if (!files.LogCopy.empty()) ::unlink(files.LogCopy.c_str());
     });
     if (!options.LogInBody()) {
-        attachment = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + ExtractFileName(options.OutputLogFile());
-        WriteFileAtomic(attachment, mailCopy, 0600);
+        try {
+            files.LogCopy = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + ExtractFileName(options.OutputLogFile());
+            WriteFileAtomic(files.LogCopy, mailCopy, 0600);
+        } catch (...) {
+            // The report then goes in the text of the mail.
+            files.LogCopy.clear();
+            ReportWarningFromException(eeLogError, "Temporary folder");
+        }
     }
+    files.Screenshot = screenshot;
     if (CustomActionAssigned()) CallCustomAction(record, atSendingMail, success);
     if (success) {
         bool retry = false;
         do {
-            success = SendReportMail(options, mailCopy, withScreenshot);
+            success = SendReportMail(options, mailCopy, files);
             retry = false;
             if (!success && ErrorNotifyAssigned()) CallErrorNotify(record, atSentMail, retry);
         } while (retry);
@@ -168,8 +175,13 @@ std::string ReportTemporaryFolder() {
     if (s.folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string name = IncludeTrailingPathDelimiter(tmp && *tmp ? tmp : "/tmp") + "OstrelLog-XXXXXX";
-        if (!::mkdtemp(name.data())) throw EInOutError("Cannot make a temporary folder: " + name);
+        if (!::mkdtemp(name.data())) {
+            const int error = errno;
+            throw EInOutError("Cannot make a temporary folder: " + name + ". " + SysErrorMessage(error));
+        }
         s.folder = name;
+        // A report given up on a fatal signal leaves it to the signal's handler.
+        SetLastAidFolder(s.folder);
     }
     return s.folder;
 }
@@ -180,6 +192,7 @@ void RemoveReportTemporaryFolder() noexcept {
         TPipelineState& s = State();
         const std::lock_guard<std::mutex> guard(s.lock);
         folder.swap(s.folder);
+        SetLastAidFolder("");
     }
     if (folder.empty()) return;
     // Whatever a sending left in it goes with it.
@@ -301,8 +314,13 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
             bool withScreenshot = false;
             if (screenshotChosen) {
                 step = 11;
-                screenshot = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
-                withScreenshot = TakeScreenshot(screenshot);
+                try {
+                    screenshot = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
+                } catch (...) {
+                    // No screenshot is no reason to lose the report.
+                    ReportWarningFromException(eeLogError, "Temporary folder");
+                }
+                withScreenshot = !screenshot.empty() && TakeScreenshot(screenshot);
             }
             // 8. Shown or written. The dialog starts from the options' choices.
             TOstrelDialogState& dialog = DialogState();
@@ -380,10 +398,14 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
             if (copyChosen) CopyReportToClipboard(report);
             step = 16;
             if (options.SendMode() != 0 && !duplicate && sendChosen)
-                SendReport(options, exception, save.MailCopy, withScreenshot);
+                SendReport(options, exception, save.MailCopy, withScreenshot ? screenshot : std::string());
             sendChosen = false;
-            // 11. The terminate button: the program ends (or starts again).
-            if (dialogShown && dialog.TerminateRequested) RestartApplication(options.RestartOnTerminate());
+            // 11. The terminate button: the program ends (or starts again),
+            // leaving nothing of the report behind.
+            if (dialogShown && dialog.TerminateRequested) {
+                RemoveReportTemporaryFolder();
+                RestartApplication(options.RestartOnTerminate());
+            }
         }
         step = 17;
         stack.reset();

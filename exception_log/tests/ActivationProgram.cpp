@@ -3,6 +3,8 @@
 // goes to the folder named by HOOK_LOG_DIR. Built as a console program and
 // as one with windows. "mail PORT" shows a window, has reports mailed by
 // SMTP to 127.0.0.1:PORT with the screenshot and no dialog, and throws.
+// "stall" takes a screenshot for its report of a fault, shows the report
+// and never comes back from the user's event before showing it.
 // "double-free" corrupts the heap from a worker thread; "allocate" says
 // "ready" and then allocates and frees in a loop until a signal comes.
 // "freeze MS [SECONDS]" blocks the main window for MS with the watchdog's
@@ -179,6 +181,19 @@ int FreezeAfterANewTimeOut(int ms) {
     return FreezeThreadRunning() ? 5 : 0;
 }
 
+// The report of a fault that makes no progress once its screenshot is
+// taken: the user's event before showing it never returns.
+void StallTheReportOfAFault() {
+    TOstrelModuleOptions& o = CurrentOstrelLogOptions();
+    o.SetAttachScreenshot(true);
+    o.SetShowReport(true);
+    LoggerEvents().CustomActionProc = [](const TOstrelExceptionRecord&, TOstrelAction action, bool&) {
+        if (action == atShowingReport)
+            for (;;) ::pause();
+    };
+    WriteNowhere();
+}
+
 void MailReports(const char* port) {
     TOstrelModuleOptions& o = *OstrelModulesList()->FindModuleInfo(LoggerModuleHandle())->Options;
     auto update = o.Updating();
@@ -211,6 +226,7 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "throw") hookfn::ThrowConvertError(9);
     if (mode == "segv") WriteNowhere();
+    if (mode == "stall") StallTheReportOfAFault();
     if (mode == "abort") std::abort();
     if (mode == "terminate") TerminateDirectly();
     if (mode == "pure-virtual") CallPureVirtual(argc > 5);

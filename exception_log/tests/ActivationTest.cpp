@@ -342,6 +342,35 @@ TEST(Activation, AnUnhandledThrowIsMailedWithTheScreenshot) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
 
+// Where no temporary folder can be made, the report is still logged and
+// mailed: without the screenshot, and with the report in the text in place
+// of the log's copy.
+TEST(Activation, WithoutATemporaryFolderTheReportIsStillMailed) {
+    test::TSocketPeer server(SMTP_PEER_SCRIPT, "smtp", "{}");
+    const test::TempDir temporary{"mail-no-temporary"};
+    const TRun run = RunProgram(GUI_PROGRAM, {"mail", std::to_string(server.Port())}, 0, "",
+                                {"TMPDIR=" + temporary.path() + "missing"});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    const std::vector<test::TReceived> got = test::ReceivedMail(server);
+    ASSERT_EQ(got.size(), 1u) << server.Log();
+    EXPECT_TRUE(got[0].Attachments.empty());
+    EXPECT_EQ(got[0].Text.substr(0, 16), "An error report.");
+    EXPECT_TRUE(HasItem(got[0].Text, "2.5", "Bad number 9.")) << got[0].Text;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+// A report of a fatal signal that is given up for making no progress
+// leaves nothing in the temporary folder: the signal's handler clears it.
+TEST(Activation, AReportGivenUpLeavesNoTemporaryFiles) {
+    const test::TempDir temporary{"stalled-temporary"};
+    const TRun run = RunProgram(CONSOLE_PROGRAM, {"stall"}, 0, "", {"TMPDIR=" + temporary.path()});
+    EXPECT_TRUE(EndedByFault(run.status, SIGSEGV)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    ExpectSignalReport(run.reports[0], "EAccessViolation");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
 // A time-out of 0 or less turns the watchdog off; a new time-out given to
 // the running watchdog is the one it waits for.
 TEST(Activation, TheWatchdogFollowsItsTimeOutAsItChanges) {

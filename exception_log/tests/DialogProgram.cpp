@@ -3,7 +3,8 @@
 // the exception dialog and the request dialog come from the report thread.
 // A UI script (MENVARO_UI_SCRIPT) drives it; its log goes to HOOK_LOG_DIR.
 // With the argument "hidden" the report is not shown (only the request
-// dialog asks).
+// dialog asks); with "terminate" the dialog offers Terminate from the first
+// report on, and a screenshot is taken for the report.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -40,6 +41,12 @@ int main(int argc, char** argv) {
     options.SetSaveLog(true);
     options.SetSendMode(0);
     options.SetDialogFlags(options.DialogFlags() | kDialogAskReproduceSteps);
+    if (argc > 1 && std::string_view(argv[1]) == "terminate") {
+        options.SetAttachScreenshot(true);
+        options.SetTerminateButton(true);
+        options.SetTerminateAfterErrors(0);
+        options.SetRestartOnTerminate(false);
+    }
     Application->Initialize();
     TMainForm* main = nullptr;
     Application->CreateForm(main);

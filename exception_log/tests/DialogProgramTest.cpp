@@ -6,6 +6,7 @@
 // asked for with the report shown and with it hidden.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct TProgramRun {
 // A copy of the dialog program run in `dir` on the UI backend `backend`
 // (SDL's with its offscreen driver) with the UI script `script`.
 TProgramRun RunDialogProgram(const test::TempDir& dir, const std::string& backend, const std::string& script,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     const std::string program = test::CopyProgram(DIALOG_PROGRAM, dir.path());
     const std::string log = dir.path() + ExtractFileName(program) + ".elf";
     const std::string trace = ChangeFileExt(program, ".log");
@@ -38,6 +39,7 @@ TProgramRun RunDialogProgram(const test::TempDir& dir, const std::string& backen
     child.args = args;
     child.env = {"HOOK_LOG_DIR=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(), "MENVARO_UI=" + backend,
                  "SDL_VIDEODRIVER=offscreen", "MENVARO_UI_SCRIPT=" + dir.Write("run.script", script)};
+    child.env.insert(child.env.end(), env.begin(), env.end());
     TProgramRun run;
     run.child = test::RunChild(program, child);
     if (FileExists(log)) run.reports = TLogFile(log, false).Reports();
@@ -148,5 +150,25 @@ TEST(DialogProgram, WithTheReportHiddenTheStepsAreStillAskedFor) {
         ExpectOneReportWithTheAnswer(run, "Pressed build twice");
         EXPECT_NE(TraceLineOf(run.trace, "ShowRequestDialog"), std::string::npos) << run.trace;
         EXPECT_EQ(TraceLineOf(run.trace, "ShowDialog"), std::string::npos) << run.trace;
+    }
+}
+
+// Terminate in the dialog ends the program at once, with status 1, after
+// the report is logged; nothing of the report (its screenshot, its folder)
+// stays in the temporary folder.
+TEST(DialogProgram, TerminateLeavesNothingBehind) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-terminate"};
+        const test::TempDir temporary{"dialog-terminate-temporary"};
+        const TProgramRun run = RunDialogProgram(dir, backend,
+                                                 "click Boom\n"
+                                                 "click Terminate\n"
+                                                 "type Request \"Pressed build\"\n"
+                                                 "click OK\n",
+                                                 {"terminate"}, {"TMPDIR=" + temporary.path()});
+        EXPECT_EQ(run.child.status, 1) << run.child.out << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
     }
 }
