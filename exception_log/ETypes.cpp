@@ -26,6 +26,7 @@
 #include "classes/ClassBuilder.h"
 #include "registry/RegistryStore.h"
 #include "rtl/FatalSignals.h"
+#include "rtl/Modules.h"
 
 namespace menvaro {
 
@@ -236,7 +237,8 @@ void SaveTraceNow() {
     if (t.enabled) WriteTraceFile(t, false);
 }
 
-std::string TraceFileName() { return ChangeFileExt(ExeName(), ".log"); }
+// The program's file as it was at start-up: one replaced since keeps its trace.
+std::string TraceFileName() { return ChangeFileExt(ProgramFile(), ".log"); }
 
 std::vector<std::string> TraceLines() {
     TTraceState& t = Trace();

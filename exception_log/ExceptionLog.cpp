@@ -72,10 +72,7 @@ std::vector<std::string> ReadCommandLine() {
 const TStartInfo& StartInfo() {
     static const TStartInfo info = [] {
         TStartInfo i;
-        try {
-            i.program = ExeName();
-        } catch (...) {
-        }
+        i.program = ProgramFile();
         std::vector<std::string> args = ReadCommandLine();
         if (!args.empty()) i.parameters.assign(args.begin() + 1, args.end());
         char buf[4096];

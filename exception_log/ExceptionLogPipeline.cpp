@@ -90,6 +90,15 @@ bool WriteAll(int fd, std::string_view text) {
     return ok;
 }
 
+// The record of the program's own module; nullptr when it has none.
+std::shared_ptr<TOstrelModuleInfo> ProgramRecord(TOstrelModulesList& modules) {
+    // Held for the loop: the list kept may be replaced meanwhile.
+    const auto loaded = CurrentModules();
+    for (const TLoadedModule& m : *loaded)
+        if (m.Kind == TModuleKind::mkProgram) return modules.FindModuleInfo(m.Handle);
+    return nullptr;
+}
+
 // The first filter whose class is the exception's or an ancestor's; -1 for none.
 int MatchingFilter(const TOstrelModuleOptions& options, const std::exception_ptr& object) {
     if (!options.FilterEnabled() || !object) return -1;
@@ -226,9 +235,16 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
             context.FromOtherModule = record && record->Handle() != LoggerModuleHandle();
             ReadNestedException(context);
         }
-        if (!record || !record->HasDebugData()) {
-            auto logger = modules.FindModuleInfo(LoggerModuleHandle());
-            if (logger && (logger->HasDebugData() || !record)) record = logger;
+        // Without a container of its own, the logger's module's options;
+        // without one there either, the program's. Whether a module has one
+        // is what was known when its record was made (its options were
+        // read from it): a container damaged further on, or a file
+        // replaced since, must not hand a report a library's defaults.
+        if (!record || !record->CarriesDebugData) {
+            const auto logger = modules.FindModuleInfo(LoggerModuleHandle());
+            const auto program = ProgramRecord(modules);
+            record = logger;
+            if (!logger || (!logger->CarriesDebugData && program)) record = program;
         }
         TOstrelModuleOptions& options = WorkingOstrelLogOptions();
         if (record && record->Options) options.Assign(record->Options.get());

@@ -3,6 +3,9 @@
 // goes to the folder named by HOOK_LOG_DIR. Built as a console program and
 // as one with windows. "mail PORT" shows a window, has reports mailed by
 // SMTP to 127.0.0.1:PORT with the screenshot and no dialog, and throws.
+// "library-throw" raises inside a library loaded late; "replaced" says
+// "ready", waits for the end of its input, reports a caught exception and
+// throws.
 // "stall" takes a screenshot for its report of a fault, shows the report
 // and never comes back from the user's event before showing it.
 // "double-free" corrupts the heap from a worker thread; "allocate" says
@@ -194,6 +197,24 @@ void StallTheReportOfAFault() {
     WriteNowhere();
 }
 
+void ThrowInALibrary() {
+    void* library = ::dlopen(THROW_LIBRARY, RTLD_NOW);
+    auto raise = library ? reinterpret_cast<void (*)(int)>(::dlsym(library, "exception_log_test_throw")) : nullptr;
+    if (!raise) {
+        std::puts(::dlerror());
+        return;
+    }
+    raise(1);
+}
+
+void WaitForTheEndOfTheInput() {
+    std::puts("ready");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+}
+
 void MailReports(const char* port) {
     TOstrelModuleOptions& o = *OstrelModulesList()->FindModuleInfo(LoggerModuleHandle())->Options;
     auto update = o.Updating();
@@ -234,12 +255,18 @@ int main(int argc, char** argv) {
     if (mode == "double-free") DoubleFreeInAWorker();
     if (mode == "allocate") AllocateForever();
     if (mode == "wait") {
-        std::puts("ready");
-        std::fflush(stdout);
-        char c;
-        while (::read(0, &c, 1) != 0) {
-        }
+        WaitForTheEndOfTheInput();
         return 0;
+    }
+    if (mode == "library-throw") ThrowInALibrary();
+    if (mode == "replaced") {
+        WaitForTheEndOfTheInput();
+        try {
+            hookfn::ThrowConvertError(8);
+        } catch (...) {
+            ExceptionManager();
+        }
+        hookfn::ThrowConvertError(9);
     }
     if (mode == "freeze") return Freeze(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 1);
     if (mode == "retime") return FreezeAfterANewTimeOut(std::atoi(argv[2]));

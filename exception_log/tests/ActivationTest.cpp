@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <elf.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "HookFunctions.h"
 #include "SocketPeer.h"
 #include "base/Files.h"
+#include "rtl/ElfFile.h"
 #include "testsupport/ChildProgram.h"
 #include "testsupport/PngFile.h"
 #include "testsupport/TempDir.h"
@@ -44,10 +48,11 @@ struct TRun {
 };
 
 // Runs the program with its log in a folder of its own (holding `log` at
-// the start) and `env` in its environment; with `signal`, sends it once it
-// has said "ready".
+// the start) and `env` in its environment; once it has said "ready", sends
+// it `signal`, or runs `onReady` and ends its input.
 TRun RunProgram(const std::string& program, const std::vector<std::string>& args, int signal = 0,
-                const std::string& log = "", std::vector<std::string> env = {}) {
+                const std::string& log = "", std::vector<std::string> env = {},
+                const std::function<void()>& onReady = {}) {
     const test::TempDir dir{"activation"};
     if (!log.empty()) dir.Write(ExtractFileName(program) + ".elf", log);
     TRun run;
@@ -77,9 +82,14 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& args
             ::kill(pid, signal);
             signal = 0;
         }
+        if (onReady && in[1] >= 0 && run.output.find("ready\n") != std::string::npos) {
+            onReady();
+            ::close(in[1]);
+            in[1] = -1;
+        }
     }
     ::close(out[0]);
-    ::close(in[1]);
+    if (in[1] >= 0) ::close(in[1]);
     ::waitpid(pid, &run.status, 0);
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
     const std::string logFile = dir.path() + ExtractFileName(program) + ".elf";
@@ -340,6 +350,56 @@ TEST(Activation, AnUnhandledThrowIsMailedWithTheScreenshot) {
     EXPECT_GE(image.w, 200);
     EXPECT_GE(image.h, 100);
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+// The last bytes of a program's container spoilt: start-up, which reads
+// only its head with the options, does not see it.
+void DamageTheContainersTail(const std::string& program) {
+    const TElfFile file(program);
+    const TElfSection* section = file.FindSection(kOstrelSectionName);
+    ASSERT_TRUE(section);
+    ASSERT_GT(section->Size, std::uint64_t{128} << 10);
+    std::string bytes = ReadFileBytes(program);
+    for (std::uint64_t i = section->Offset + section->Size - 6; i < section->Offset + section->Size; ++i)
+        bytes[i] ^= 0x5A;
+    WriteFileAtomic(program, bytes, 0755);
+}
+
+// The options of a report are chosen by what start-up knew: with the
+// program's container damaged past its options, an exception raised in a
+// library without one still takes the program's options (logged where
+// they say, not shown), never the library's defaults (shown, and logged
+// beside the library).
+TEST(Activation, AReportFromALibraryTakesTheProgramsOptionsWhateverTheContainersTail) {
+    const test::TempDir dir{"damaged-tail"};
+    const std::string program = test::CopyProgram(CONSOLE_PROGRAM, dir.path());
+    DamageTheContainersTail(program);
+    const std::string besideTheLibrary = ChangeFileExt(THROW_LIBRARY, ".elf");
+    DeleteFile(besideTheLibrary);
+    const TRun run = RunProgram(program, {"library-throw"});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(HasItem(run.reports[0], "2.5", "Thrown in the library.")) << run.reports[0];
+    EXPECT_EQ(run.output.find("OstrelLog"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(besideTheLibrary));
+}
+
+// A program file replaced while the program runs (a package upgrade)
+// keeps its record: the options set while it runs, the names of its log
+// and trace, and its line information.
+TEST(Activation, AProgramReplacedWhileItRunsKeepsItsOptionsLogAndTrace) {
+    const test::TempDir dir{"replaced"};
+    const std::string program = test::CopyProgram(CONSOLE_PROGRAM, dir.path());
+    const std::string replacement = test::CopyProgram(PLAIN_PROGRAM, dir.path(), "replacement");
+    const TRun run = RunProgram(program, {"replaced", "DEBUG"}, 0, "", {},
+                                [&] { ASSERT_TRUE(RenameFile(replacement, program)); });
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    ASSERT_EQ(run.reports.size(), 2u) << run.output;
+    for (const std::string& r : run.reports) EXPECT_TRUE(hookfn::NamesTheThrowSite(r)) << r;
+    EXPECT_EQ(run.output.find("OstrelLog"), std::string::npos) << run.output;
+    EXPECT_TRUE(FileExists(ChangeFileExt(program, ".log")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find("(deleted)"), std::string::npos) << entry.path();
 }
 
 // Where no temporary folder can be made, the report is still logged and
