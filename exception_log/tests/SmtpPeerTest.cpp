@@ -164,6 +164,9 @@ TEST_F(SmtpPeer, AFailedSessionsWarningHasTheSecretsMaskedAndTheMessageCut) {
 
 TEST_F(SmtpPeer, ARawPeerThatRefusesFallsSilentOrAnswersInPieces) {
     const std::string greeting = R"(["send", "220 raw ready\r\n"], ["line"])";
+    std::string trickle = R"([["pieces", [)";
+    for (int i = 0; i < 60; ++i) trickle += i ? R"(, "-")" : R"("2")";
+    trickle += "], 0.05]]";
     struct Case {
         std::string script;
         bool result;
@@ -172,6 +175,10 @@ TEST_F(SmtpPeer, ARawPeerThatRefusesFallsSilentOrAnswersInPieces) {
         {R"([["close"]])", false, "[SMTP] The server closed the connection."},
         {R"([])", false, "[SMTP] Socket timeout."},
         {R"([["send", "554 no service\r\n"]])", false, "[SMTP] Connected to 127.0.0.1 port "},
+        // Servers whose reply never ends, and one whose reply begins with a NUL.
+        {trickle, false, "[SMTP] The server's reply did not end within 1500 ms."},
+        {R"([["repeat", "220-and more\r\n", 100000]])", false, "[SMTP] The server's reply is longer than 65536 bytes."},
+        {R"([["send", "\u0000220 ready\r\n"]])", false, "[SMTP] '\\x00220 ready' is not a valid integer value"},
         {"[" + greeting + R"(, ["send", "250 hi\r\n"], ["line"], ["send", "250 reset\r\n"], ["line"],
             ["send", "250 sender ok\r\n"], ["line"], ["send", "550 mailbox unavailable\r\n"]])",
          false, "RCPT TO:<a@menvaro.test>\r\n550 mailbox unavailable\r\n"},
