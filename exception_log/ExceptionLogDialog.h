@@ -124,6 +124,18 @@ struct TDialogMetrics {
 TCollapsedLayout CollapsedLayout(const std::vector<std::string>& lines, const std::function<int(const std::string&)>& width,
                                  const TDialogMetrics& metrics);
 
+// Space kept between the message's last line and the buttons' row.
+inline constexpr int kMessageButtonsGap = 4;
+// The collapsed dialog made tall enough for the message as its control
+// shows it, `messageHeight` high with its lines wrapped: the Part's own
+// figures put the buttons (SizeLayout's row at cy - extra height - 32) over
+// a message of two lines or more when both check boxes show. The dialog
+// grows until that row lies kMessageButtonsGap below the message, and the
+// message's control holds the whole message; otherwise nothing changes.
+// `nonClientHeight`: the window's height less its client area's.
+TCollapsedLayout KeepMessageClear(const TCollapsedLayout& layout, int messageHeight, int nonClientHeight,
+                                  int extraHeight);
+
 // Where the controls go for a client area of cx x cy.
 struct TDialogControlsLayout {
     TRect Tab, Message;  // Message: only while details show

@@ -112,6 +112,13 @@ public:
         if (IsWindow(h)) ShowWindow(h, SW_HIDE);
     }
     void EndDialog() { ended_ = true; }
+    // The window's style as it is made and as SetResizable changes it.
+    std::uint32_t DialogStyle() const {
+        std::uint32_t style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+        if (!Skinned()) style |= WS_SYSMENU;
+        if (resizable_) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+        return style;
+    }
     bool Ended() const { return ended_; }
 
 protected:
@@ -130,9 +137,7 @@ protected:
         TCustomControl::CreateParams(p);
         p.Parent = 0;
         p.Caption = caption_;
-        p.Style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-        if (!Skinned()) p.Style |= WS_SYSMENU;
-        if (resizable_) p.Style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+        p.Style = DialogStyle();
         p.PaintsOwnFrame = Skinned();
         p.ClassName = "#32770";  // the class name of a dialog
     }
@@ -272,6 +277,8 @@ public:
         message_->SetAutoSize(false);
         message_->SetAlignment(taCenter);
         message_->SetWordWrap(true);
+        // The exception's own text: an "&" in it is shown, not taken for an accelerator.
+        message_->SetShowAccelChar(false);
         message_->SetName("Message");
         ok_ = AddButton(2, o.GetText(12), 0, 0);
         ok_->SetName("OK");
@@ -411,6 +418,11 @@ private:
             m.SmallCaption = GetSystemMetrics(SM_CYSMCAPTION);
             m.LineHeight = c.TextHeight("Wg");
             collapsed_ = CollapsedLayout(lines, [&](const std::string& s) { return c.TextWidth(s); }, m);
+            // The message as its control wraps it, clear of the buttons.
+            TRect wrapped = Bounds(0, 0, collapsed_.Message.Width(), 0);
+            c.DrawText(state_.DialogMessage, wrapped, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EXPANDTABS | DT_NOPREFIX);
+            const TRect frame = WindowFrameInsets(DialogStyle(), 0, true);
+            collapsed_ = KeepMessageClear(collapsed_, wrapped.Height(), frame.Top + frame.Bottom, state_.ExtraHeight);
             const TRect screen = GetScreenRect();
             SetBounds(screen.Left + (screen.Width() - collapsed_.Width) / 2,
                       screen.Top + (screen.Height() - collapsed_.Height) / 2, collapsed_.Width, collapsed_.Height);

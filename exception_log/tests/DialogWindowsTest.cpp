@@ -227,6 +227,29 @@ TEST_F(DialogWindowsTest, ExceptionDialogCollapsesExpandsSwitchesPagesAndKeepsIt
     EXPECT_EQ(ReadProfileString(file, "Coordinates", "Col1", ""), "102");
 }
 
+// The collapsed dialog with both check boxes shows a message of two lines
+// whole, above its buttons, and an "&" in it as it is.
+TEST_F(DialogWindowsTest, TheCollapsedDialogShowsTheWholeMessageAboveItsButtons) {
+    options.SetSendMode(2);
+    options.SetAttachScreenshot(true);
+    KnownReport(DialogState());
+    DialogState().DialogMessage = "Cannot open the file \"data & more.xml\".\nThe disk is full.";
+    Run([&] { ShowDialog(options); },
+        Steps{[&](TWinControl& d) {
+            auto* message = Part<TLabel>(d, "Message");
+            TCanvas& c = *message->Canvas();
+            c.Font().Assign(*message->Font());
+            const int lines = 2 * c.TextHeight("Wg");
+            EXPECT_GE(message->Height(), lines);
+            for (const char* button : {"OK", "Details"})
+                EXPECT_GE(Part<TButton>(d, button)->Top(), message->Top() + lines + kMessageButtonsGap) << button;
+            EXPECT_LE(Part<TCheckBox>(d, "Screenshot")->BoundsRect().Bottom, d.ClientRect().Bottom);
+            EXPECT_FALSE(message->ShowAccelChar());
+            Shoot(d, "exception-dialog-collapsed-two-lines.png");
+            ClickOn(Part<TButton>(d, "OK"));
+        }});
+}
+
 TEST_F(DialogWindowsTest, ActivatingACallStackRowWithALineTellsTheSourceViewer) {
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     int viewer = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
