@@ -567,7 +567,9 @@ void TOstrelModuleOptions::Assign(const TOstrelModuleOptions* source) {
         TraceCall("TOstrelModuleOptions.Assign", {moduleName_, nullptr});
     if (!source) throw EConvertError(kAssignNilOptionsMessage);
     if (source == this) return;
+    // The changes are told once the source is let go.
     const auto updating = Updating();
+    const std::lock_guard<std::recursive_mutex> reading(source->valuesLock_);
     filterClasses_.Assign(source->filterClasses_);
     filterMessages_.Assign(source->filterMessages_);
     for (int i = 0; i < kOstrelTextCount; ++i) SetText(i, source->GetText(i));

@@ -153,7 +153,10 @@ void ReportFreeze() {
     if (!CopyThreadState(mainThread, 200, state) || state.Registers.Rip == 0 || state.Registers.Rsp == 0) return;
     TOstrelNotifyParams params = StoppedThreadParams(state);
     auto record = LoggerRecord();
-    const std::string message = record && record->Options ? record->Options->FreezeMessage() : kDefaultFreezeMessage;
+    // The options as they are now, copied whole: the program may change them meanwhile.
+    const TOwned<TOstrelModuleOptions> now(Create<TOstrelModuleOptions>("", false));
+    if (record && record->Options) now->Assign(record->Options.get());
+    const std::string message = record && record->Options ? now->FreezeMessage() : kDefaultFreezeMessage;
     InternalExceptNotify(std::make_exception_ptr(EFrozenApplication(message)), state.Registers.Rip, false, params);
     SetReportInProgress(nullptr);
 }

@@ -1,13 +1,22 @@
 // A program built like Pelgrane that carries the logger from its start-up,
 // with the report shown: its button raises an exception nobody handles, so
 // the exception dialog and the request dialog come from the report thread.
+// Its button "Both" starts a worker that raises, and raises in the main
+// thread while the worker's report is shown: two reports in a row. Before
+// the worker's report shows, it asks the main window to repaint and says
+// whether the main thread, waiting for its turn, did so.
 // A UI script (MENVARO_UI_SCRIPT) drives it; its log goes to HOOK_LOG_DIR.
 // With the argument "hidden" the report is not shown (only the request
 // dialog asks); with "terminate" the dialog offers Terminate from the first
 // report on, and a screenshot is taken for the report.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "EConsts.h"
 #include "ExceptionLog.h"
@@ -30,6 +39,35 @@ MENVARO_CLASS_INFO(TMainForm) {}
 
 }  // namespace menvaro
 
+namespace {
+
+std::atomic<int> mainPaints{0};
+
+// A worker's report about to show: the main window is to repaint, which
+// only a main thread that keeps its windows going while it waits does.
+void AskTheMainThreadToPaint(const TOstrelExceptionRecord& record, TOstrelAction action, bool&) {
+    if (action != atShowingReport || record.ThreadId == static_cast<std::uint64_t>(::getpid())) return;
+    const int before = mainPaints.load();
+    InvalidateRect(Application->MainForm()->WindowHandle(), nullptr, true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mainPaints.load() == before && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::puts(mainPaints.load() != before ? "the main thread painted" : "the main thread did not paint");
+    std::fflush(stdout);
+}
+
+// A worker's exception reported while the main thread raises one too.
+void RaiseInAWorkerAndHere() {
+    std::thread([] { hookfn::ThrowConvertError(7); }).detach();
+    // Raised here once the worker's report has begun.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (NotifyingThreadId() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hookfn::ThrowConvertError(9);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (!LoggerActivated()) {
         std::puts("not activated");
@@ -50,15 +88,23 @@ int main(int argc, char** argv) {
     Application->Initialize();
     TMainForm* main = nullptr;
     Application->CreateForm(main);
+    main->OnPaint = [](TObject*) { ++mainPaints; };
+    LoggerEvents().CustomActionProc = &AskTheMainThreadToPaint;
     main->SetName("Main");
     main->SetCaption("Pelgrane");
-    main->SetClientSize(240, 80);
+    main->SetClientSize(240, 90);
     auto* boom = Create<TButton>(main);
     boom->SetName("Boom");
     boom->SetParent(main);
     boom->SetBounds(70, 24, 100, 25);
     boom->SetCaption("Build");
     boom->OnClick = [](TObject*) { hookfn::ThrowConvertError(9); };
+    auto* both = Create<TButton>(main);
+    both->SetName("Both");
+    both->SetParent(main);
+    both->SetBounds(70, 52, 100, 25);
+    both->SetCaption("Both");
+    both->OnClick = [](TObject*) { RaiseInAWorkerAndHere(); };
     Application->Run();
     return Application->ExitCode;
 }

@@ -172,3 +172,32 @@ TEST(DialogProgram, TerminateLeavesNothingBehind) {
         EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
     }
 }
+
+// Two threads that raise one after the other give two reports in a row: a
+// worker's report shows its dialogs while the main thread, raising in turn,
+// waits and keeps the windows going (under SDL the dialogs need its loop),
+// then the main thread's report shows its own.
+TEST(DialogProgram, TwoReportsInARowAreEachShownAndAnswered) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-two"};
+        const TProgramRun run = RunDialogProgram(dir, backend,
+                                                 "click Both\n"
+                                                 "expect Message text \"Bad number 7.\"\n"
+                                                 "click OK\n"
+                                                 "type Request \"In the worker\"\n"
+                                                 "click OK\n"
+                                                 "expect Message text \"Bad number 9.\"\n"
+                                                 "click OK\n"
+                                                 "type Request \"In the main thread\"\n"
+                                                 "click OK\n"
+                                                 "close Main\n",
+                                                 {"shown"});
+        EXPECT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+        EXPECT_EQ(run.child.err.find("ui script"), std::string::npos) << run.child.err;
+        EXPECT_NE(run.child.out.find("the main thread painted"), std::string::npos) << run.child.out;
+        ASSERT_EQ(run.reports.size(), 2u) << run.child.err;
+        EXPECT_NE(run.reports[0].find("In the worker"), std::string::npos) << run.reports[0];
+        EXPECT_NE(run.reports[1].find("In the main thread"), std::string::npos) << run.reports[1];
+    }
+}
