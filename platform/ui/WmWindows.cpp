@@ -183,12 +183,22 @@ Window* FindPaintLocked(ThreadState* ts, HWND filter) {
     return nullptr;
 }
 
+// A thread paints the window's surface: a device context on it is open.
+bool PaintingLocked(HWND root) {
+    for (const auto& [dc, r] : G().dcRoots)
+        if (r == root) return true;
+    return false;
+}
+
 void PresentLocked() {
     auto& g = G();
     if (!g.backend) return;
     for (HWND h : g.topLevels) {
         Window* w = FindLocked(h);
         if (!w || !w->backendShown || !w->surface || w->dirty.IsEmpty()) continue;
+        // A window of another thread that is painting it now shows at the
+        // next pass, once it is done: never half drawn, never read while written.
+        if (PaintingLocked(h)) continue;
         g.backend->Present(w->backendId, w->surface->Surface(), w->dirty);
         w->dirty = {};
     }
