@@ -162,6 +162,16 @@ std::string LastWarningMessage();
 // Kept by the SMTP progress window.
 void SetSmtpProgressWindowOpen(bool open);
 
+// ---- the logger's own message boxes
+
+// The boxes the logger shows itself (an SMTP warning, an internal error, a
+// filter's message) go through the route while one is set: the report in
+// progress has its windows shown by the dialog helper. Without one, they
+// show in this process.
+using TLoggerBoxRoute = int (*)(const std::string& text, const std::string& caption, UINT flags);
+void SetLoggerBoxRoute(TLoggerBoxRoute route);
+int LoggerMessageBox(const std::string& text, const std::string& caption, UINT flags);
+
 // ---- internal errors
 
 // Inside a catch block: a failure of the logger itself. Writes
@@ -945,6 +955,9 @@ struct TOstrelNotifyParams {
     // The faulting thread is stopped (a fatal signal, a freeze): calls the
     // report would queue to it run in the reporting thread instead.
     bool CallsRunHere = false;
+    // The program's windows may not be usable (a fatal signal, a freeze):
+    // the report's dialogs and boxes are shown by the dialog helper.
+    bool DialogsInHelper = false;
     // The short report a fatal signal's handler logged, which this one replaces.
     TProvisionalReport Provisional;
 };

@@ -76,6 +76,7 @@ TOstrelNotifyParams StoppedThreadParams(const TThreadState& s) {
     params.Stack.Bytes.assign(reinterpret_cast<const char*>(s.Stack), s.StackSize);
     params.ThreadId = s.ThreadId;
     params.CallsRunHere = true;
+    params.DialogsInHelper = true;
     return params;
 }
 
@@ -141,8 +142,16 @@ struct TFreezeThread {
     }
 };
 
-std::mutex freezeLock;
-std::shared_ptr<TFreezeThread> freezeThread;
+// Kept past the static objects' destruction: the logger's shut-down, which
+// stops the watchdog, runs after it.
+std::mutex& FreezeLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::shared_ptr<TFreezeThread>& FreezeThread() {
+    static auto* thread = new std::shared_ptr<TFreezeThread>;
+    return *thread;
+}
 
 void ReportFreeze() {
     const auto mainThread = static_cast<std::uint64_t>(::getpid());
@@ -195,9 +204,9 @@ void FreezeExecute(TFreezeThread& self) {
 }  // namespace
 
 void StartFreezeThread() {
-    const std::lock_guard<std::mutex> guard(freezeLock);
+    const std::lock_guard<std::mutex> guard(FreezeLock());
     auto record = LoggerRecord();
-    if (freezeThread || InsideDevelopmentEnvironment() || !record || !record->Options ||
+    if (FreezeThread() || InsideDevelopmentEnvironment() || !record || !record->Options ||
         !record->Options->Active() || !record->Options->FreezeWatchdogOn())
         return;
     freezeTimeoutMs.store(record->Options->FreezeTimeoutMs());
@@ -205,14 +214,14 @@ void StartFreezeThread() {
     // The thread holds its own share: one stopped from inside its own
     // report (an event handler that switches it off) is left to end alone.
     self->thread = std::thread([self] { FreezeExecute(*self); });
-    freezeThread = std::move(self);
+    FreezeThread() = std::move(self);
 }
 
 void StopFreezeThread() {
     std::shared_ptr<TFreezeThread> self;
     {
-        const std::lock_guard<std::mutex> guard(freezeLock);
-        self = std::move(freezeThread);
+        const std::lock_guard<std::mutex> guard(FreezeLock());
+        self = std::move(FreezeThread());
     }
     if (!self) return;
     {
@@ -228,8 +237,8 @@ void StopFreezeThread() {
 }
 
 bool FreezeThreadRunning() {
-    const std::lock_guard<std::mutex> guard(freezeLock);
-    return freezeThread != nullptr;
+    const std::lock_guard<std::mutex> guard(FreezeLock());
+    return FreezeThread() != nullptr;
 }
 
 namespace {

@@ -79,7 +79,9 @@ bool IsPaintMessage(UINT m) {
 
 // One pass of the main thread's pump while the report thread runs: at most
 // 11 messages; paints go on, clicks and keys beep; quit and close are kept
-// for the program, everything else is dropped.
+// for the program, everything else is dropped. Then what was painted, the
+// report's dialogs included, goes to the screen: the backend's thread (this
+// one) shows it.
 void PumpPass(std::vector<TMsg>& kept) {
     for (int i = 0; i <= 10; ++i) {
         TMsg msg;
@@ -94,6 +96,7 @@ void PumpPass(std::vector<TMsg>& kept) {
             kept.push_back(msg);
         }
     }
+    PresentWindows();
 }
 
 // The main thread's pump while it waits for a report: paints go on, clicks

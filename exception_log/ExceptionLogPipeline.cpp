@@ -12,6 +12,7 @@
 #include "EConsts.h"
 #include "ExceptionLog.h"
 #include "ExceptionLogDialog.h"
+#include "ExceptionLogDialogHelper.h"
 #include "base/Files.h"
 #include "base/ScopeGuard.h"
 #include "base/Strings.h"
@@ -117,7 +118,7 @@ void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& opti
     if (IsGUIApplication()) {
         const TFatalReportOutsideWait user;
         // MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION
-        RunInReportContext([&] { MessageBox(0, text, options.GetText(0), 0x242040); });
+        RunInReportContext([&] { LoggerMessageBox(text, options.GetText(0), 0x242040); });
     } else {
         WriteAll(STDERR_FILENO, text + "\n");
     }
@@ -214,6 +215,9 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
     TraceCall("InternalExceptNotify", {}, 2);
     bool result = false;
     int step = 1;
+    // A report whose program may not show windows shows them by the helper.
+    std::optional<TDialogsInHelper> dialogsInHelper;
+    if (params.DialogsInHelper && IsGUIApplication()) dialogsInHelper.emplace();
     try {
         const TDateTime date = LinuxSystemValues().Now();
         std::string requestText;

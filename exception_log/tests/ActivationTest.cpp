@@ -19,6 +19,7 @@
 
 #include "ExceptionLog.h"
 #include "HookFunctions.h"
+#include "Sanitizers.h"
 #include "SocketPeer.h"
 #include "base/Files.h"
 #include "rtl/ElfFile.h"
@@ -30,14 +31,7 @@ using namespace menvaro;
 
 namespace {
 
-// The address and thread sanitizers handle a fault themselves after the
-// logger: their own report follows, and they end the process with an exit
-// status of their own (1, 66) rather than by the signal.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizer = true;
-#else
-constexpr bool kSanitizer = false;
-#endif
+using test::kSanitizer;
 
 struct TRun {
     int status = -1;

@@ -5,6 +5,7 @@
 // Then on both backends: what the collapsed dialog shows, and the steps
 // asked for with the report shown and with it hidden.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Child.h"
 #include "ExceptionLog.h"
 #include "HookFunctions.h"
+#include "Sanitizers.h"
 #include "base/Files.h"
 #include "testsupport/TempDir.h"
 
@@ -199,5 +201,81 @@ TEST(DialogProgram, TwoReportsInARowAreEachShownAndAnswered) {
         ASSERT_EQ(run.reports.size(), 2u) << run.child.err;
         EXPECT_NE(run.reports[0].find("In the worker"), std::string::npos) << run.reports[0];
         EXPECT_NE(run.reports[1].find("In the main thread"), std::string::npos) << run.reports[1];
+    }
+}
+
+namespace {
+
+bool EndedBySegv(int status) { return status == 128 + SIGSEGV || (test::kSanitizer && status != 0 && status < 128); }
+
+}  // namespace
+
+// A fault on the main thread stops the thread the windows need, so the
+// report's dialogs are shown by the logger's dialog helper, answered here by
+// the report's own script: the full report is saved with the steps asked
+// for, and the program then ends by the signal.
+TEST(DialogProgram, AFaultOnTheMainThreadShowsItsDialogsThroughTheHelper) {
+    const std::string shots = MENVARO_SCREENSHOT_DIR;
+    ForceDirectories(shots);
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-fault"};
+        const std::string collapsed = shots + "/helper-exception-dialog-" + backend + ".png";
+        DeleteFile(collapsed);
+        const std::string reportScript = dir.Write("report.script",
+                                                   "expect Tabs visible false\n"
+                                                   "screenshot Details \"" + collapsed + "\"\n"
+                                                   "click Details\n"
+                                                   "expect Tabs visible true\n"
+                                                   "click OK\n"
+                                                   "type Request \"Pressed crash\"\n"
+                                                   "click OK\n");
+        const TProgramRun run = RunDialogProgram(dir, backend, "click Crash\n", {"shown"},
+                                                 {"MENVARO_UI_REPORT_SCRIPT=" + reportScript});
+        EXPECT_TRUE(EndedBySegv(run.child.status)) << run.child.status << run.child.err;
+        EXPECT_EQ(run.child.err.find("ui script"), std::string::npos) << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        const std::string& r = run.reports[0];
+        EXPECT_TRUE(hookfn::HasItem(r, "2.4", "EAccessViolation")) << r;
+        EXPECT_NE(r.find("Pressed crash"), std::string::npos) << r;
+        // The full report, not the signal handler's short one: it names the line.
+        EXPECT_NE(r.find("DialogProgram.cpp"), std::string::npos) << r;
+        EXPECT_TRUE(FileExists(collapsed));
+    }
+}
+
+// A frozen main thread: the watchdog's report shows its dialog through the
+// helper while the main thread sleeps, and the program goes on afterwards.
+TEST(DialogProgram, AFrozenMainThreadShowsItsDialogThroughTheHelper) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-freeze"};
+        const std::string reportScript = dir.Write("report.script",
+                                                   "expect Message text \"The application seems to be frozen.\"\n"
+                                                   "click OK\n"
+                                                   "type Request \"Pressed freeze\"\n"
+                                                   "click OK\n");
+        const TProgramRun run = RunDialogProgram(dir, backend, "click Freeze\nclose Main\n", {"freeze"},
+                                                 {"MENVARO_UI_REPORT_SCRIPT=" + reportScript});
+        EXPECT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+        EXPECT_EQ(run.child.err.find("ui script"), std::string::npos) << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_TRUE(hookfn::HasItem(run.reports[0], "2.4", "EFrozenApplication")) << run.reports[0];
+        EXPECT_NE(run.reports[0].find("Pressed freeze"), std::string::npos) << run.reports[0];
+    }
+}
+
+// A dialog nobody can see (windows in memory, or on SDL's offscreen driver)
+// and no script answers never holds the report: it counts as not shown, the
+// full report is saved and the program ends by the signal.
+TEST(DialogProgram, ADialogNobodyCanSeeDoesNotHoldAFaultsReport) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-unseen"};
+        const TProgramRun run = RunDialogProgram(dir, backend, "click Crash\n", {"shown", "DEBUG"});
+        EXPECT_TRUE(EndedBySegv(run.child.status)) << run.child.status << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_NE(run.reports[0].find("DialogProgram.cpp"), std::string::npos) << run.reports[0];
+        EXPECT_NE(run.trace.find("Cannot show the DialogBox window."), std::string::npos) << run.trace;
     }
 }
