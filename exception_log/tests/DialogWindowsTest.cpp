@@ -274,22 +274,25 @@ TEST_F(DialogWindowsTest, TheReportThreadsDialogReachesTheScreen) {
         }
         if (!dialog) return;
         // Until what the dialog painted is what the screen shows: each
-        // round waits for the dialog's thread to be done with any paint,
-        // then compares on the backend's thread, which shows what was
-        // painted at its next pass.
+        // round copies the surface in the dialog's own thread (never while
+        // it paints), then reads the screen on the backend's thread, which
+        // shows what was painted at each pass.
         for (int round = 0; round < 300 && !(total > 0 && same == total); ++round) {
-            SendMessage(dialog, WM_NULL, 0, 0);
-            RunInReportContext([&] {
-                TBitmap shown;
-                readBack = ReadBackWindow(dialog, shown);
-                const TBitmap* painted = GetWindowSurface(dialog);
-                same = total = 0;
-                if (!readBack || !painted) return;
-                for (int y = 0; y < std::min(shown.Height(), painted->Height()); ++y)
-                    for (int x = 0; x < std::min(shown.Width(), painted->Width()); ++x, ++total)
-                        same += shown.Pixel(x, y) == painted->Pixel(x, y);
+            std::atomic<bool> copied{false};
+            TBitmap painted;
+            SetTimer(dialog, 78, 1, [&](HWND h, UINT, std::uintptr_t, std::uint32_t) {
+                KillTimer(h, 78);
+                if (const TBitmap* surface = GetWindowSurface(h)) painted = *surface;
+                copied = true;
             });
+            while (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TBitmap shown;
+            RunInReportContext([&] { readBack = ReadBackWindow(dialog, shown); });
             if (!readBack) break;
+            same = total = 0;
+            for (int y = 0; y < std::min(shown.Height(), painted.Height()); ++y)
+                for (int x = 0; x < std::min(shown.Width(), painted.Width()); ++x, ++total)
+                    same += shown.Pixel(x, y) == painted.Pixel(x, y);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         PostMessage(dialog, WM_CLOSE, 0, 0);
