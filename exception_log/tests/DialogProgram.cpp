@@ -6,7 +6,7 @@
 // the worker's report shows, it asks the main window to repaint and says
 // whether the main thread, waiting for its turn, did so. "Crash" writes
 // where nothing may be written, in the main thread; "Freeze" blocks the main
-// thread for 1.7 seconds, which the watchdog (on with the argument
+// thread for 2 seconds, which the watchdog (on with the argument
 // "freeze", its time-out 1 second) reports.
 // A UI script (MENVARO_UI_SCRIPT) drives it; its log goes to HOOK_LOG_DIR.
 // With the argument "hidden" the report is not shown (only the request
@@ -66,7 +66,7 @@ __attribute__((noinline)) void WriteNowhere() {
     *static_cast<volatile int*>(page) = 1;
 }
 
-__attribute__((noinline)) void Freeze() { std::this_thread::sleep_for(std::chrono::milliseconds(1700)); }
+__attribute__((noinline)) void Freeze() { std::this_thread::sleep_for(std::chrono::milliseconds(2000)); }
 
 // A worker's exception reported while the main thread raises one too.
 void RaiseInAWorkerAndHere() {

@@ -178,7 +178,8 @@ TEST(ClientSocket, AReplyThatNeverEndsIsAnError) {
         SCOPED_TRACE(c.message);
         TSocketPeer peer("tcp", c.script);
         TOwned<TOstrelClientSocket> s(Create<TOstrelClientSocket>("127.0.0.1", peer.Port(), true, 500));
-        s->SetQuietPeriod(kShortQuiet);
+        // However slow the peer, its pieces always come within the quiet period.
+        s->SetQuietPeriod(kLongQuiet);
         s->Connect();
         EXPECT_EQ(ErrorMessage<EOstrelSocketError>([&] { s->ReceiveWithTimeout(); }), c.message);
         EXPECT_LE(s->Transcript().size(), Connected(peer.Port()).size() + kSocketReplyLimit + 1);
