@@ -1073,8 +1073,9 @@ void InstallFatalSignalReports();
 void InitializeLogger();
 void FinalizeLogger();
 // The points of start-up where a test may hold it (StartupHoldSlot, set
-// before the logger starts, from a program's .preinit_array): after the
-// handlers are installed, after the options are read, after the hooks.
+// before the logger starts, from a program's .preinit_array): right after
+// the handlers are installed (nothing prepared for them yet), after the
+// options are read, after the hooks.
 enum TStartupPoint : int { kStartupHandlersInstalled = 1, kStartupOptionsRead = 2, kStartupHooksInstalled = 3 };
 extern std::atomic<void (*)(int point)> StartupHoldSlot;
 bool LoggerActivated();

@@ -285,20 +285,22 @@ void TOstrelModuleOptionsEx::SetFreezeCheck(bool v) {
 
 void InstallFatalSignalReports() {
     if (FatalSignalHandlersInstalled()) return;
-    // Until the options are read, the short report goes where their
-    // defaults put it: the program's own log.
+    // The handlers come first: until a setup is published, the first aid
+    // makes its own from the options' defaults (the program's own log).
+    InstallFatalSignalHandlers(&ReportFatalSignal, &FatalSignalFirstAid, &FatalSignalLastAid);
+    HoldStartup(kStartupHandlersInstalled);
+    // Then the same defaults with the application section, until the
+    // options are read.
     if (!FirstAidSetupPublished()) {
         const TOwned<TOstrelModuleOptions> defaults(Create<TOstrelModuleOptions>(ProgramPath(), false));
         PrepareFirstAid(*defaults);
     }
-    InstallFatalSignalHandlers(&ReportFatalSignal, &FatalSignalFirstAid, &FatalSignalLastAid);
 }
 
 void InitializeLogger() {
     if (activated.load()) return;
     // First: from here on every fatal signal leaves a report.
     InstallFatalSignalReports();
-    HoldStartup(kStartupHandlersInstalled);
     if (IsDebuggerAttached()) EnableTrace();
     TraceCall("InitializeLogger", {}, 2);
     ProgramPath();

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "EConsts.h"
+#include "ELang.h"
 #include "ExceptionLogFirstAid.h"
 #include "rtl/CodeMappings.h"
 #include "rtl/Memory.h"
@@ -288,6 +290,75 @@ bool AddToLog(const TFirstAidSetup& setup, std::string_view report) {
     return ok;
 }
 
+// ---- before any setup
+
+// Filled by the handler when no setup was published yet (the logger's
+// start-up has only just begun): one handler runs at a time.
+constinit TFirstAidSetup fallback;
+
+void Append(char* to, std::size_t size, std::string_view from) {
+    std::size_t n = 0;
+    while (n < size && to[n]) ++n;
+    for (std::size_t i = 0; i < from.size() && n + 1 < size; ++i) to[n++] = from[i];
+    if (n < size) to[n] = 0;
+}
+
+// What the options' defaults give, made without allocating: the program's
+// file with ".elf" as the log, the default texts, every item shown, the time
+// in UTC; the head is the version line only.
+const TFirstAidSetup& DefaultSetup() {
+    TFirstAidSetup& s = fallback;
+    s.saveLog = true;
+    s.maxReports = 32;
+    s.utcOffsetMinutes = 0;
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string_view program(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // The name the system gives a file deleted or replaced since.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (program.ends_with(kDeleted)) program.remove_suffix(kDeleted.size());
+    const std::size_t slash = program.rfind('/');
+    const std::size_t dot = program.rfind('.');
+    // (No substr here: its range check would throw.)
+    const std::string_view folder(program.data(), slash == std::string_view::npos ? 0 : slash + 1);
+    const bool extension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    const std::string_view stem(program.data(), extension ? dot : program.size());
+    s.logFile[0] = s.lockFile[0] = s.tempFile[0] = s.head[0] = 0;
+    if (!program.empty()) {
+        Append(s.logFile, sizeof s.logFile, stem);
+        Append(s.logFile, sizeof s.logFile, ".elf");
+        Append(s.lockFile, sizeof s.lockFile, s.logFile);
+        Append(s.lockFile, sizeof s.lockFile, ".lock");
+        char pid[24];
+        TFixedText number(pid, sizeof pid - 1);
+        number.Decimal(::getpid());
+        pid[number.Size()] = 0;
+        Append(s.tempFile, sizeof s.tempFile, folder);
+        Append(s.tempFile, sizeof s.tempFile, ".");
+        Append(s.tempFile, sizeof s.tempFile, s.logFile + folder.size());
+        Append(s.tempFile, sizeof s.tempFile, ".");
+        Append(s.tempFile, sizeof s.tempFile, pid);
+        Append(s.tempFile, sizeof s.tempFile, ".tmp");
+    }
+    Append(s.head, sizeof s.head, kOstrelLogVersionText);
+    Append(s.head, sizeof s.head, "\r\n\r\n");
+    auto text = [](char* to, std::size_t size, int index) {
+        to[0] = 0;
+        Append(to, size, kOstrelTexts[index].Default);
+    };
+    text(s.exceptionTitle, sizeof s.exceptionTitle, 24);
+    for (int i = 0; i < 5; ++i) {
+        text(s.items[i], sizeof s.items[i], 25 + i);
+        s.shown[i] = true;
+    }
+    text(s.stackTitle, sizeof s.stackTitle, 7);
+    for (int i = 0; i < 6; ++i) text(s.columns[i], sizeof s.columns[i], 47 + i);
+    text(s.registers, sizeof s.registers, 68);
+    text(s.stack, sizeof s.stack, 69);
+    text(s.memory, sizeof s.memory, 70);
+    return s;
+}
+
 // ---- the last aid
 
 char lastAidFolder[PATH_MAX];
@@ -328,8 +399,7 @@ bool FirstAidSetupPublished() { return published.load() >= 0; }
 void FatalSignalFirstAid(const TThreadState& state) {
     provisionalSize.store(0);
     const int index = published.load();
-    if (index < 0) return;
-    const TFirstAidSetup& setup = setups[index];
+    const TFirstAidSetup& setup = index >= 0 ? setups[index] : DefaultSetup();
     if (!setup.saveLog || setup.logFile[0] == 0) return;
     TFixedText text(provisional, sizeof provisional);
     BuildShortReport(text, setup, state);
