@@ -1156,7 +1156,6 @@ void ReleaseDC(HWND, HDC dc) {
 
 bool PaintFromOtherThread(HWND hwnd, const std::function<void(HDC, const TRect&)>& draw) {
     Lock l(G().lock);
-    auto& g = G();
     Window* w = FindLocked(hwnd);
     if (!w || !IsVisibleLocked(w)) return false;
     Window* root = RootLocked(w);
