@@ -33,13 +33,23 @@ add_custom_target(menvaro_threaded_tests)
 # program that reads it depends on that target.
 set(MENVARO_DEMO_DB_DIR ${PROJECT_BINARY_DIR}/demo/db)
 
-# menvaro_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
+# menvaro_test(<name> SOURCES <files...> LIBS <targets...> [HELPERS <DEFINE=target>...]
+#              [LABELS <labels...>])
 # One GoogleTest executable whose cases are registered with CTest one by one.
+# Each helper (a program or library the test runs or loads) is built before
+# the test, which finds it at the path the macro DEFINE holds.
 # The label "threaded" also puts it into the ThreadSanitizer run.
 function(menvaro_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;HELPERS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  foreach(helper IN LISTS T_HELPERS)
+    string(REPLACE "=" ";" helper "${helper}")
+    list(GET helper 0 define)
+    list(GET helper 1 target)
+    target_compile_definitions(${name} PRIVATE ${define}="$<TARGET_FILE:${target}>")
+    add_dependencies(${name} ${target})
+  endforeach()
   set(props)
   # The environment goes in front of the command: a list of variables does
   # not survive the test discovery's property list.

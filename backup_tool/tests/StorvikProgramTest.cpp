@@ -81,32 +81,14 @@ protected:
         output_ = ReadFileBytes(dir_.path() + "out.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // Starts the program on `script` without waiting; answers its process.
-    pid_t Start(const std::string& script) {
-        WriteFileAtomic(dir_.path() + "run.script", script);
-        const std::string registry = dir_.path() + "registry.reg", scriptFile = dir_.path() + "run.script",
-                          out = dir_.path() + "out.txt", program = bin() + "Storvik";
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::setenv("MENVARO_UI", "headless", 1);
-            ::setenv("MENVARO_REGISTRY", registry.c_str(), 1);
-            ::setenv("MENVARO_UI_SCRIPT", scriptFile.c_str(), 1);
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        return pid;
-    }
     // Starts the program under the window backend `backend` (the sdl one on
     // SDL's offscreen driver), on `script` when one is given.
     std::unique_ptr<test::TChildProgram> StartUnder(const std::string& backend, const std::string& script = "") {
         std::vector<std::string> env{"MENVARO_UI=" + backend, "SDL_VIDEODRIVER=offscreen",
                                      "MENVARO_REGISTRY=" + dir_.path() + "registry.reg", "MENVARO_UI_SCRIPT="};
         if (!script.empty()) env.back() += dir_.Write("run.script", script);
-        return std::make_unique<test::TChildProgram>(bin() + "Storvik", env, dir_.path() + "out.txt");
+        return std::make_unique<test::TChildProgram>(bin() + "Storvik",
+                                                     test::TChildRun{.env = env, .output = dir_.path() + "out.txt"});
     }
     std::string Output() const { return FileExists(dir_.path() + "out.txt") ? ReadFileBytes(dir_.path() + "out.txt") : ""; }
     std::string Registry() const { return ReadFileBytes(dir_.path() + "registry.reg"); }
@@ -315,21 +297,19 @@ TEST_F(Storvik, ABackupKilledAtAnyMomentNeverCostsTheBackupThatWasThere) {
         for (const auto& entry : std::filesystem::directory_iterator(chosen)) DeleteFile(entry.path());
         if (overwrite) WriteFileAtomic(file, old);
         FolderWatch watch(chosen, "database20240510");
-        const pid_t pid = Start(ReplaceAll(script, "@answer", overwrite ? "expect Yes visible true\nclick Yes\n" : ""));
+        const auto program = StartUnder(
+            "headless", ReplaceAll(script, "@answer", overwrite ? "expect Yes visible true\nclick Yes\n" : ""));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         bool reached = false, ended = false;
-        int status = 0;
         while (!(reached = watch.Reached(moment, catalogSize)) && !ended &&
                std::chrono::steady_clock::now() < deadline) {
-            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            ended = !program->Running();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
+        if (!ended) program->Send(SIGKILL);
+        program->Wait();
         ASSERT_TRUE(reached) << ReadFileBytes(dir_.path() + "out.txt");
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the backup ended before the kill";
+        ASSERT_NE(program->Signal(), 0) << "the backup ended before the kill";
         const bool placed = watch.Placed();
         if (!placed && overwrite) ++killedBeforeTheNewOne;
 

@@ -625,7 +625,9 @@ bool TCustomDBEditEx::ForwardToMRUList(TMessage& m) {
     if (!keyDown) return false;
     const WPARAM k = m.WParam;
     const bool alt = GetKeyState(VK_MENU) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
-    if (((k == 33 || k == 34 || k == 38 || k == 40) && !alt) || ((k == 35 || k == 36) && ctrl)) {
+    const bool moves = ((k == VK_PRIOR || k == VK_NEXT || k == VK_UP || k == VK_DOWN) && !alt) ||
+                       ((k == VK_END || k == VK_HOME) && ctrl);
+    if (moves) {
         m.Result = SendMessage(mruListBox_->WindowHandle(), m.Msg, m.WParam, m.LParam);
         return true;
     }
@@ -1631,7 +1633,7 @@ void TCustomDBNumberEditEx::WndProc(TMessage& m) {
         // Backspace, Ctrl+C and Ctrl+V work the calculator, not the hidden text.
         const bool calcChar = m.Msg == WM_CHAR && (m.WParam == 8 || m.WParam == 3 || m.WParam == 22);
         const bool back = m.Msg == WM_KEYDOWN && m.WParam == VK_BACK;
-        if (calcChar || back || (key && (m.WParam == 13 || (m.WParam >= 32 && m.WParam <= 126)))) {
+        if (calcChar || back || (key && (m.WParam == VK_RETURN || (m.WParam >= 32 && m.WParam <= 126)))) {
             m.Result = SendMessage(calculator_->WindowHandle(), m.Msg, m.WParam, m.LParam);
             return;
         }

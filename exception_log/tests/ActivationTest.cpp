@@ -3,9 +3,6 @@
 // program's log; the program then ends as it would without the logger.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <elf.h>
@@ -33,9 +30,7 @@ namespace {
 
 using test::kSanitizer;
 
-struct TRun {
-    int status = -1;
-    std::string output;
+struct TRun : test::TChildResult {
     std::vector<std::string> reports;
     // From the signal sent (or the start) to the program's end.
     std::chrono::milliseconds took{0};
@@ -49,52 +44,38 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& args
                 const std::function<void()>& onReady = {}) {
     const test::TempDir dir{"activation"};
     if (!log.empty()) dir.Write(ExtractFileName(program) + ".elf", log);
-    TRun run;
-    int out[2], in[2];
-    if (::pipe(out) != 0 || ::pipe(in) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     // What the caller gives goes over these.
     env.insert(env.begin(), {"HOOK_LOG_DIR=" + dir.path(), "MENVARO_UI=headless"});
-    test::TCommandLine line(program, args, env);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, line.Argv(), line.Envp());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (spawned != 0) return run;
+    test::TChildProgram child(program, {.args = args, .env = env, .input = true});
     auto from = std::chrono::steady_clock::now();
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
-        run.output.append(buffer, static_cast<std::size_t>(n));
-        if (signal && run.output.find("ready\n") != std::string::npos) {
+    std::string said;
+    bool answered = !onReady;
+    for (std::string more; !(more = child.Read()).empty();) {
+        said += more;
+        if (said.find("ready\n") == std::string::npos) continue;
+        if (signal) {
             from = std::chrono::steady_clock::now();
-            ::kill(pid, signal);
+            child.Send(signal);
             signal = 0;
         }
-        if (onReady && in[1] >= 0 && run.output.find("ready\n") != std::string::npos) {
+        if (!answered) {
             onReady();
-            ::close(in[1]);
-            in[1] = -1;
+            child.CloseInput();
+            answered = true;
         }
     }
-    ::close(out[0]);
-    if (in[1] >= 0) ::close(in[1]);
-    ::waitpid(pid, &run.status, 0);
+    TRun run{child.Finish(), {}, {}};
+    run.out = said + run.out;
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
     const std::string logFile = dir.path() + ExtractFileName(program) + ".elf";
     if (FileExists(logFile)) run.reports = TLogFile(logFile, false).Reports();
     return run;
 }
 
-bool EndedBy(int status, int signal) { return WIFSIGNALED(status) && WTERMSIG(status) == signal; }
+bool EndedBy(const test::TChildResult& run, int signal) { return run.signal == signal; }
 
-bool EndedByFault(int status, int signal) {
-    return EndedBy(status, signal) || (kSanitizer && WIFEXITED(status) && WEXITSTATUS(status) != 0);
+bool EndedByFault(const test::TChildResult& run, int signal) {
+    return EndedBy(run, signal) || (kSanitizer && run.signal == 0 && run.status != 0);
 }
 
 using hookfn::HasItem;
@@ -104,8 +85,8 @@ using hookfn::HasItem;
 
 TEST(Activation, AnUnhandledThrowGivesOneReportOfItsSiteAndStatusOne) {
     const TRun run = RunProgram(CONSOLE_PROGRAM, {"throw"});
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(run.Exited(1)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.out;
     const std::string& r = run.reports[0];
     EXPECT_TRUE(HasItem(r, "2.4", "EConvertError")) << r;
     EXPECT_TRUE(HasItem(r, "2.5", "Bad number 9.")) << r;
@@ -114,7 +95,7 @@ TEST(Activation, AnUnhandledThrowGivesOneReportOfItsSiteAndStatusOne) {
 
 TEST(Activation, AFaultGivesAReportWithTheRegistersThenEndsByTheSignal) {
     const TRun run = RunProgram(CONSOLE_PROGRAM, {"segv"});
-    EXPECT_TRUE(EndedByFault(run.status, SIGSEGV)) << run.status;
+    EXPECT_TRUE(EndedByFault(run, SIGSEGV)) << run.status;
     ASSERT_EQ(run.reports.size(), 1u);
     const std::string& r = run.reports[0];
     EXPECT_TRUE(HasItem(r, "2.4", "EAccessViolation")) << r;
@@ -126,13 +107,13 @@ TEST(Activation, AFaultGivesAReportWithTheRegistersThenEndsByTheSignal) {
 
 TEST(Activation, AbortAndASignalFromOutsideEachGiveAReport) {
     const TRun aborted = RunProgram(CONSOLE_PROGRAM, {"abort"});
-    EXPECT_TRUE(EndedBy(aborted.status, SIGABRT)) << aborted.status;
+    EXPECT_TRUE(EndedBy(aborted, SIGABRT)) << aborted.status;
     ASSERT_EQ(aborted.reports.size(), 1u);
     EXPECT_TRUE(HasItem(aborted.reports[0], "2.4", "EExternalException")) << aborted.reports[0];
 
     // Sent by another process: named as sent, by this test's process.
     const TRun sent = RunProgram(CONSOLE_PROGRAM, {"wait"}, SIGSEGV);
-    EXPECT_TRUE(EndedByFault(sent.status, SIGSEGV)) << sent.status;
+    EXPECT_TRUE(EndedByFault(sent, SIGSEGV)) << sent.status;
     ASSERT_EQ(sent.reports.size(), 1u);
     EXPECT_TRUE(HasItem(sent.reports[0], "2.4", "EExternalException")) << sent.reports[0];
     EXPECT_TRUE(HasItem(sent.reports[0], "2.5",
@@ -171,8 +152,8 @@ TEST(Activation, TerminateWithoutAnExceptionIsReportedAsAnAbort) {
     for (const auto& [mode, caller] : cases) {
         SCOPED_TRACE(mode);
         const TRun run = RunProgram(CONSOLE_PROGRAM, {mode});
-        EXPECT_TRUE(EndedBy(run.status, SIGABRT)) << run.status;
-        ASSERT_EQ(run.reports.size(), 1u) << run.output;
+        EXPECT_TRUE(EndedBy(run, SIGABRT)) << run.status;
+        ASSERT_EQ(run.reports.size(), 1u) << run.out;
         const std::string& r = run.reports[0];
         ExpectSignalReport(r, "EExternalException");
         EXPECT_TRUE(HasItem(r, "2.5", "The program was ended by signal 6 (SIGABRT).")) << r;
@@ -195,7 +176,7 @@ TEST(Activation, ASignalDuringTheLoggersStartUpLeavesAReport) {
             SCOPED_TRACE(std::to_string(point) + " " + SignalName(signal));
             DeleteFile(log);
             const TRun run = RunProgram(program, {"nothing"}, signal, "", {"HOLD_STARTUP=" + std::to_string(point)});
-            EXPECT_TRUE(EndedByFault(run.status, signal)) << run.status << run.output;
+            EXPECT_TRUE(EndedByFault(run, signal)) << run.status << run.out;
             ASSERT_TRUE(FileExists(log));
             const std::vector<std::string> reports = TLogFile(log, false).Reports();
             ASSERT_EQ(reports.size(), 1u);
@@ -216,9 +197,9 @@ TEST(Activation, HeapCorruptionInAWorkerIsLoggedAndEndsTheProgram) {
     std::string full;
     for (int i = 0; i < 32; ++i) full += "OstrelLog 4.5.4\r\n  2.5 Message: old " + std::to_string(i) + "\r\n\r\n\r\n\r\n";
     const TRun run = RunProgram(CONSOLE_PROGRAM, {"double-free"}, 0, full);
-    EXPECT_TRUE(EndedBy(run.status, SIGABRT)) << run.status << run.output;
+    EXPECT_TRUE(EndedBy(run, SIGABRT)) << run.status << run.out;
     EXPECT_LT(run.took, kEndsSoon);
-    ASSERT_EQ(run.reports.size(), 32u) << run.output;
+    ASSERT_EQ(run.reports.size(), 32u) << run.out;
     EXPECT_TRUE(HasItem(run.reports[0], "2.5", "old 1")) << run.reports[0];
     const std::string& r = run.reports.back();
     ExpectSignalReport(r, "EExternalException");
@@ -230,30 +211,18 @@ TEST(Activation, HeapCorruptionInAWorkerIsLoggedAndEndsTheProgram) {
 TEST(Activation, ASignalInsideTheAllocatorIsLoggedAndEndsTheProgram) {
     for (int signal : {SIGSEGV, SIGBUS}) {
         const TRun run = RunProgram(CONSOLE_PROGRAM, {"allocate"}, signal);
-        EXPECT_TRUE(EndedByFault(run.status, signal)) << run.status;
+        EXPECT_TRUE(EndedByFault(run, signal)) << run.status;
         EXPECT_LT(run.took, kEndsSoon);
-        ASSERT_EQ(run.reports.size(), 1u) << run.output;
+        ASSERT_EQ(run.reports.size(), 1u) << run.out;
         ExpectSignalReport(run.reports[0], "EExternalException");
     }
 }
 
 // The program run under a tracer that stands for a debugger: every signal
-// the program gets is passed on to it. Its wait status.
-int RunTraced(const std::string& program, const std::vector<std::string>& args, const std::string& logDir) {
-    test::TCommandLine line(program, args, {"HOOK_LOG_DIR=" + logDir});
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-        ::execve(program.c_str(), line.Argv(), line.Envp());
-        ::_exit(127);
-    }
-    int status = -1;
-    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-        // The stop at the start (exec) goes on quietly; any other signal is delivered.
-        const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
-        ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(signal)));
-    }
-    return status;
+// the program gets is passed on to it.
+test::TChildResult RunTraced(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& logDir) {
+    return test::RunChild(program, {.args = args, .env = {"HOOK_LOG_DIR=" + logDir}, .traced = true});
 }
 
 // The trace starts before the logger and ends after it: a last parameter
@@ -275,7 +244,7 @@ TEST(Activation, TheTraceHoldsTheLoggersStartAndEnd) {
         SCOPED_TRACE(parameter);
         DeleteFile(trace);
         const TRun run = RunProgram(program, {"nothing", parameter});
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
+        EXPECT_TRUE(run.Exited(0)) << run.out;
         // The entry and exit lines of each.
         EXPECT_EQ(lines("InitializeLogger"), 2) << ReadFileBytes(trace);
         EXPECT_EQ(lines("FinalizeLogger"), 2) << ReadFileBytes(trace);
@@ -284,21 +253,21 @@ TEST(Activation, TheTraceHoldsTheLoggersStartAndEnd) {
     const TRun plain = RunProgram(program, {"throw"});
     EXPECT_EQ(plain.reports.size(), 1u);
     EXPECT_FALSE(FileExists(trace));
-    const int traced = RunTraced(program, {"throw"}, dir.path());
-    EXPECT_TRUE(WIFEXITED(traced) && WEXITSTATUS(traced) == 1) << traced;
+    const test::TChildResult traced = RunTraced(program, {"throw"}, dir.path());
+    EXPECT_TRUE(traced.Exited(1)) << traced.status;
     EXPECT_EQ(lines("InitializeLogger"), 2) << ReadFileBytes(trace);
     EXPECT_GE(lines("InternalExceptNotify"), 1) << ReadFileBytes(trace);
 }
 
 TEST(Activation, AProgramWithoutItsContainerKeepsItsHandlers) {
     const TRun run = RunProgram(PLAIN_PROGRAM, {"nothing"});
-    EXPECT_EQ(run.output, "not activated\n");
+    EXPECT_EQ(run.out, "not activated\n");
 }
 
 TEST(Activation, AFrozenMainWindowGivesOneReportOfTheMainThread) {
     const TRun frozen = RunProgram(GUI_PROGRAM, {"freeze", "1500"});
-    EXPECT_TRUE(WIFEXITED(frozen.status) && WEXITSTATUS(frozen.status) == 0) << frozen.output;
-    ASSERT_EQ(frozen.reports.size(), 1u) << frozen.output;
+    EXPECT_TRUE(frozen.Exited(0)) << frozen.out;
+    ASSERT_EQ(frozen.reports.size(), 1u) << frozen.out;
     const std::string& r = frozen.reports[0];
     EXPECT_TRUE(HasItem(r, "2.4", "EFrozenApplication")) << r;
     EXPECT_TRUE(HasItem(r, "2.5", "The application seems to be frozen.")) << r;
@@ -307,7 +276,7 @@ TEST(Activation, AFrozenMainWindowGivesOneReportOfTheMainThread) {
     EXPECT_EQ(r.find("FreezeExecute"), std::string::npos) << r;
 
     const TRun brief = RunProgram(GUI_PROGRAM, {"freeze", "300"});
-    EXPECT_TRUE(WIFEXITED(brief.status) && WEXITSTATUS(brief.status) == 0);
+    EXPECT_TRUE(brief.Exited(0));
     EXPECT_TRUE(brief.reports.empty());
 }
 
@@ -319,8 +288,8 @@ TEST(Activation, AnUnhandledThrowIsMailedWithTheScreenshot) {
     const test::TempDir temporary{"mail-temporary"};
     const TRun run = RunProgram(GUI_PROGRAM, {"mail", std::to_string(server.Port())}, 0, "",
                                 {"TMPDIR=" + temporary.path()});
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(run.Exited(1)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.out;
     const std::vector<test::TReceived> got = test::ReceivedMail(server);
     ASSERT_EQ(got.size(), 1u) << server.Log();
     const test::TReceived& m = got[0];
@@ -371,10 +340,10 @@ TEST(Activation, AReportFromALibraryTakesTheProgramsOptionsWhateverTheContainers
     const std::string besideTheLibrary = ChangeFileExt(THROW_LIBRARY, ".elf");
     DeleteFile(besideTheLibrary);
     const TRun run = RunProgram(program, {"library-throw"});
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(run.Exited(1)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.out;
     EXPECT_TRUE(HasItem(run.reports[0], "2.5", "Thrown in the library.")) << run.reports[0];
-    EXPECT_EQ(run.output.find("OstrelLog"), std::string::npos) << run.output;
+    EXPECT_EQ(run.out.find("OstrelLog"), std::string::npos) << run.out;
     EXPECT_FALSE(FileExists(besideTheLibrary));
 }
 
@@ -387,10 +356,10 @@ TEST(Activation, AProgramReplacedWhileItRunsKeepsItsOptionsLogAndTrace) {
     const std::string replacement = test::CopyProgram(PLAIN_PROGRAM, dir.path(), "replacement");
     const TRun run = RunProgram(program, {"replaced", "DEBUG"}, 0, "", {},
                                 [&] { ASSERT_TRUE(RenameFile(replacement, program)); });
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    ASSERT_EQ(run.reports.size(), 2u) << run.output;
+    EXPECT_TRUE(run.Exited(1)) << run.status;
+    ASSERT_EQ(run.reports.size(), 2u) << run.out;
     for (const std::string& r : run.reports) EXPECT_TRUE(hookfn::NamesTheThrowSite(r)) << r;
-    EXPECT_EQ(run.output.find("OstrelLog"), std::string::npos) << run.output;
+    EXPECT_EQ(run.out.find("OstrelLog"), std::string::npos) << run.out;
     EXPECT_TRUE(FileExists(ChangeFileExt(program, ".log")));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().string().find("(deleted)"), std::string::npos) << entry.path();
@@ -404,8 +373,8 @@ TEST(Activation, WithoutATemporaryFolderTheReportIsStillMailed) {
     const test::TempDir temporary{"mail-no-temporary"};
     const TRun run = RunProgram(GUI_PROGRAM, {"mail", std::to_string(server.Port())}, 0, "",
                                 {"TMPDIR=" + temporary.path() + "missing"});
-    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
-    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(run.Exited(1)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.out;
     const std::vector<test::TReceived> got = test::ReceivedMail(server);
     ASSERT_EQ(got.size(), 1u) << server.Log();
     EXPECT_TRUE(got[0].Attachments.empty());
@@ -419,8 +388,8 @@ TEST(Activation, WithoutATemporaryFolderTheReportIsStillMailed) {
 TEST(Activation, AReportGivenUpLeavesNoTemporaryFiles) {
     const test::TempDir temporary{"stalled-temporary"};
     const TRun run = RunProgram(CONSOLE_PROGRAM, {"stall"}, 0, "", {"TMPDIR=" + temporary.path()});
-    EXPECT_TRUE(EndedByFault(run.status, SIGSEGV)) << run.status;
-    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(EndedByFault(run, SIGSEGV)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.out;
     ExpectSignalReport(run.reports[0], "EAccessViolation");
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
@@ -430,12 +399,12 @@ TEST(Activation, AReportGivenUpLeavesNoTemporaryFiles) {
 TEST(Activation, TheWatchdogFollowsItsTimeOutAsItChanges) {
     for (const char* timeout : {"0", "-1"}) {
         const TRun off = RunProgram(GUI_PROGRAM, {"freeze", "1500", timeout});
-        EXPECT_TRUE(WIFEXITED(off.status) && WEXITSTATUS(off.status) == 0) << off.output;
+        EXPECT_TRUE(off.Exited(0)) << off.out;
         EXPECT_TRUE(off.reports.empty()) << timeout << ": " << off.reports.size();
     }
     const TRun retimed = RunProgram(GUI_PROGRAM, {"retime", "1500"});
-    EXPECT_TRUE(WIFEXITED(retimed.status) && WEXITSTATUS(retimed.status) == 0) << retimed.status;
-    ASSERT_EQ(retimed.reports.size(), 1u) << retimed.output;
+    EXPECT_TRUE(retimed.Exited(0)) << retimed.status;
+    ASSERT_EQ(retimed.reports.size(), 1u) << retimed.out;
     EXPECT_TRUE(HasItem(retimed.reports[0], "2.4", "EFrozenApplication")) << retimed.reports[0];
 }
 
@@ -460,9 +429,9 @@ TEST(Activation, ASwitchedOffLoggerReportsNothingOnAnyRoad) {
         const TRun run = RunProgram(GUI_PROGRAM, c.args, c.signal);
         const std::string what = c.args[1];
         if (c.endsBy)
-            EXPECT_TRUE(EndedByFault(run.status, c.endsBy)) << what << ": " << run.status;
+            EXPECT_TRUE(EndedByFault(run, c.endsBy)) << what << ": " << run.status;
         else
-            EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << what << ": " << run.output;
+            EXPECT_TRUE(run.Exited(0)) << what << ": " << run.out;
         EXPECT_TRUE(run.reports.empty()) << what << ": " << (run.reports.empty() ? "" : run.reports[0]);
     }
 }

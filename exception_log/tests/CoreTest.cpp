@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -8,12 +7,12 @@
 #include <vector>
 
 #include "Bytes.h"
-#include "Child.h"
 #include "EConsts.h"
 #include "ExceptionLog.h"
 #include "base/Files.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 using namespace menvaro;
@@ -219,25 +218,24 @@ TEST(HostKind, AConsoleProgramIsDecidedWhenItIsLinked) {
     };
     for (const Case& c : cases) {
         const std::string method = c.method ? std::string("REQUEST_METHOD=") + c.method : "REQUEST_METHOD";
-        const test::TChildResult r = test::RunChild(c.program, {{}, {"PROBE_MODE=host", method}, {}, false});
+        const test::TChildResult r = test::RunChild(c.program, {.env = {"PROBE_MODE=host", method}});
         EXPECT_EQ(r.out, std::string(c.kinds) + "\n") << c.program << " " << (c.method ? c.method : "-");
     }
 }
 
 TEST(WebOutput, ACGIProgramWritesTheStatusHeaderAndThePage) {
     const std::string page = WebErrorPage("Error.", "a b\r\n<c>");
-    const test::TChildResult r = test::RunChild(PROBE_CONSOLE,
-                                                {{}, {"PROBE_MODE=web", "REQUEST_METHOD=GET"}, {}, false});
+    const test::TChildResult r = test::RunChild(PROBE_CONSOLE, {.env = {"PROBE_MODE=web", "REQUEST_METHOD=GET"}});
     EXPECT_EQ(r.out, "Status: 500 Error\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +
                          "\r\nContent:\r\n\r\n" + page);
     EXPECT_EQ(r.err, "result=1 warning=eeNone \n");
     // No one reads: the write fails with its warning, and the program goes on.
-    const test::TChildResult closed = test::RunChild(PROBE_CONSOLE,
-                                                     {{}, {"PROBE_MODE=web", "REQUEST_METHOD=GET"}, {}, true});
+    const test::TChildResult closed = test::RunChild(
+        PROBE_CONSOLE, {.env = {"PROBE_MODE=web", "REQUEST_METHOD=GET"}, .closedStdout = true});
     EXPECT_EQ(closed.status, 0);
     EXPECT_EQ(closed.err, "result=0 warning=eeShowError CGI: Cannot write in the ouput file.\n");
     // A program with windows has no web client.
-    const test::TChildResult gui = test::RunChild(PROBE_GUI, {{}, {"PROBE_MODE=web", "REQUEST_METHOD=GET"}, {}, false});
+    const test::TChildResult gui = test::RunChild(PROBE_GUI, {.env = {"PROBE_MODE=web", "REQUEST_METHOD=GET"}});
     EXPECT_EQ(gui.out, "");
     EXPECT_EQ(gui.err, "result=0 warning=eeNone \n");
 }
@@ -254,10 +252,9 @@ TEST(Restart, TheProgramStartsAgainInItsFolderAndThisOneEnds) {
     test::TChildResult first;
     try {
         first = test::RunChild(
-            copy, {{"one", "two words", "three"},
-                   {"PROBE_MODE=restart", "PROBE_REPORT_FD=" + std::to_string(report[1]), "PROBE_RESTARTED"},
-                   {report[1]},
-                   false});
+            copy, {.args = {"one", "two words", "three"},
+                   .env = {"PROBE_MODE=restart", "PROBE_REPORT_FD=" + std::to_string(report[1]), "PROBE_RESTARTED"},
+                   .keep = {report[1]}});
     } catch (...) {
         (void)chdir(here.c_str());
         throw;
@@ -282,18 +279,14 @@ TEST(Restart, TheProgramStartsAgainInItsFolderAndThisOneEnds) {
 
 TEST(Tracer, ATracerIsSeenInTheProcessStatus) {
     EXPECT_FALSE(IsDebuggerAttached());  // no one traces the tests
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    const test::TChildResult child = test::RunChild([] {
         // The child is traced by its parent from here on.
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(2);
-        _exit(IsDebuggerAttached() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "this machine does not allow tracing";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) return 2;
+        return IsDebuggerAttached() ? 0 : 1;
+    });
+    ASSERT_EQ(child.signal, 0);
+    if (child.status == 2) GTEST_SKIP() << "this machine does not allow tracing";
+    EXPECT_EQ(child.status, 0);
 }
 
 TEST(Events, NoneIsSetAndOutsideAReportCallsRunHere) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Child.h"
 #include "EConsts.h"
 #include "EDebugData.h"
 #include "ExceptionLog.h"
@@ -22,6 +21,7 @@
 #include "base/Strings.h"
 #include "rtl/ElfFile.h"
 #include "rtl/Modules.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 using namespace menvaro;
@@ -114,8 +114,7 @@ TEST(AddressInfo, KnownFunctionsGiveTheirUnitClassProcedureAndLine) {
     std::string addresses;
     for (const auto& c : cases) addresses += " " + IntToHex(c.address, 1);
     // The same lines as addr2line reads from the DWARF data, where it is installed.
-    const test::TChildResult peer = test::RunChild(
-        "/bin/sh", {{"-c", "addr2line -e '" + ExeName() + "'" + addresses}, {}, {}, false});
+    const test::TChildResult peer = test::RunChild("/bin/sh", {.args = {"-c", "addr2line -e '" + ExeName() + "'" + addresses}});
     if (FileExists("/usr/bin/addr2line")) {
         ASSERT_EQ(peer.status, 0) << peer.err;
     }

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "Child.h"
 #include "ExceptionLog.h"
 #include "HookFunctions.h"
 #include "Sanitizers.h"
 #include "base/Files.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 using namespace menvaro;

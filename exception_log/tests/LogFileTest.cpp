@@ -5,9 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,9 +17,8 @@
 #include "base/FileLock.h"
 #include "base/Files.h"
 #include "base/Strings.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
-
-extern char** environ;
 
 using namespace menvaro;
 
@@ -348,49 +345,11 @@ TEST_F(LogFile, ASaveDeletesWhatAnEndedSaveOfThisLogLeftBehind) {
 
 namespace {
 
-struct TProbe {
-    pid_t pid = -1;
-    FILE* out = nullptr;
-
-    explicit TProbe(const std::vector<std::string>& args) {
-        int pipeFds[2];
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-        std::vector<std::string> all{LOG_PROBE};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        if (posix_spawn(&pid, LOG_PROBE, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        out = ::fdopen(pipeFds[0], "r");
-    }
-    ~TProbe() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            Wait();
-        }
-        if (out) std::fclose(out);
-    }
-    // The next line it says; "" at its end.
-    std::string Line() {
-        char buf[1024];
-        if (!out || !std::fgets(buf, sizeof buf, out)) return {};
-        std::string l(buf);
-        if (!l.empty() && l.back() == '\n') l.pop_back();
-        return l;
-    }
-    int Wait() {
-        int status = 0;
-        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+// The log probe, saying what it did line by line.
+struct TProbe : test::TChildProgram {
+    explicit TProbe(const std::vector<std::string>& args) : TChildProgram(LOG_PROBE, {.args = args}) {}
     int Kill() {
-        ::kill(pid, SIGKILL);
+        Send(SIGKILL);
         return Wait();
     }
 };
@@ -413,8 +372,8 @@ TEST_F(LogFile, TwoProcessesSavingAtOnceKeepEachOthersReports) {
     constexpr int kEach = 25;
     TProbe a({"save", LogName(), "A", std::to_string(kEach), "20000"});
     TProbe b({"save", LogName(), "B", std::to_string(kEach), "20000"});
-    ASSERT_GT(a.pid, 0);
-    ASSERT_GT(b.pid, 0);
+    ASSERT_GT(a.Pid(), 0);
+    ASSERT_GT(b.Pid(), 0);
     EXPECT_EQ(a.Wait(), 0);
     EXPECT_EQ(b.Wait(), 0);
     const std::vector<std::string> tags = Tags(Logged());
@@ -434,8 +393,8 @@ TEST_F(LogFile, AProcessEndedInTheMiddleOfASaveLeavesTheEarlierReports) {
     // Its new file written and synced, not yet in place.
     {
         TProbe p({"pause", LogName()});
-        ASSERT_GT(p.pid, 0);
-        ASSERT_EQ(p.Line(), "paused");
+        ASSERT_GT(p.Pid(), 0);
+        ASSERT_EQ(p.ReadLine(), "paused");
         EXPECT_EQ(p.Kill(), 128 + SIGKILL);
     }
     std::vector<std::string> reports = Logged();
@@ -454,8 +413,8 @@ TEST_F(LogFile, AProcessEndedInTheMiddleOfASaveLeavesTheEarlierReports) {
     // Ended at whatever moment of a series of saves: what it said it saved is there, whole.
     ASSERT_TRUE(DeleteFile(LogName()));
     TProbe p({"save", LogName(), "K", "1000", "300000"});
-    ASSERT_GT(p.pid, 0);
-    for (int i = 1; i <= 5; ++i) ASSERT_EQ(p.Line(), "saved " + std::to_string(i));
+    ASSERT_GT(p.Pid(), 0);
+    for (int i = 1; i <= 5; ++i) ASSERT_EQ(p.ReadLine(), "saved " + std::to_string(i));
     p.Kill();
     const std::vector<std::string> tags = Tags(Logged());
     ASSERT_GE(tags.size(), 5u);
@@ -466,8 +425,8 @@ TEST_F(LogFile, AFullDiskKeepsTheLogAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(Save(Report("kept")));
     const std::string before = LogText();
     TProbe p({"fsize", LogName(), std::to_string(before.size() + 1000), "100000"});
-    ASSERT_GT(p.pid, 0);
-    const std::string said = p.Line();
+    ASSERT_GT(p.Pid(), 0);
+    const std::string said = p.ReadLine();
     EXPECT_EQ(p.Wait(), 1);
     EXPECT_TRUE(StartsText("failed [Log] Cannot write file \"" + LogName() + "\".", said)) << said;
     EXPECT_EQ(LogText(), before);

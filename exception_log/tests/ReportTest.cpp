@@ -29,6 +29,14 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return text;
 }
 
+// The fixture's exception, as the headers show it.
+const std::string kExceptionItems = Lines({
+    "  2.2 Address: 0000000000401A2C",
+    "  2.3 Module : Pelgrane",
+    "  2.4 Type   : EConvertError",
+    "  2.5 Message: 'abc' is not  a valid integer value.",
+});
+
 TDateTime At(int y, int m, int d, int h, int n, int s) { return EncodeDate(y, m, d) + EncodeTime(h, n, s, 0); }
 
 class TFixedSystem final : public IOstrelSystemValues {
@@ -151,10 +159,7 @@ TEST(Report, AllItemsWithTheDefaultTexts) {
         "Exception:",
         "---------------------------------------------------",
         "  2.1 Date   : Tue, 5 Mar 2024 09:07:03 +0800",
-        "  2.2 Address: 0000000000401A2C",
-        "  2.3 Module : Pelgrane",
-        "  2.4 Type   : EConvertError",
-        "  2.5 Message: 'abc' is not  a valid integer value.",
+    }) + kExceptionItems + Lines({
         "",
         "Active Controls:",
         "-------------------------------------",
@@ -288,10 +293,7 @@ TEST(Report, AFewItemsLeaveOutTheirSectionsAndKeepTheirNumbers) {
                                                 "",
                                                 "Exception:",
                                                 "---------------------------------------------------",
-                                                "  2.2 Address: 0000000000401A2C",
-                                                "  2.3 Module : Pelgrane",
-                                                "  2.4 Type   : EConvertError",
-                                                "  2.5 Message: 'abc' is not  a valid integer value.",
+                                            }) + kExceptionItems + Lines({
                                                 "",
                                                 "Active Controls:",
                                                 "-----------------------------",

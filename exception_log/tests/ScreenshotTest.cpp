@@ -15,6 +15,7 @@
 #include "ExceptionLog.h"
 #include "base/Files.h"
 #include "gfx/Bitmap.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/PngFile.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UiTest.h"
@@ -59,14 +60,9 @@ std::vector<TChunk> Chunks(const std::string& file) {
 
 // pngcheck's verdict: its exit status (0 for a sound file) and its words.
 int PngCheck(const std::string& path, std::string& output) {
-    const std::string command = "pngcheck -v '" + path + "' 2>&1";
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) output.append(buffer, n);
-    const int status = ::pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const test::TChildResult r = test::RunChild("pngcheck", {.args = {"-v", path}});
+    output += r.out + r.err;
+    return r.signal ? -1 : r.status;
 }
 
 int Distance(std::uint32_t a, std::uint32_t b) {

@@ -2,13 +2,13 @@
 // DNS stub on loopback, listening on the port it announces.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 namespace menvaro::test {
@@ -20,22 +20,20 @@ public:
     TSocketPeer(const std::string& kind, const std::string& setup);
     // The same with a peer script of another kind (smtp_peer.py).
     TSocketPeer(const std::string& script, const std::string& kind, const std::string& setup);
-    // Ends the peer if it still runs.
-    ~TSocketPeer();
     TSocketPeer(const TSocketPeer&) = delete;
     TSocketPeer& operator=(const TSocketPeer&) = delete;
 
     std::uint16_t Port() const { return port_; }
     // Waits until the peer has ended by itself (a TCP server once its
     // client has gone); its exit status.
-    int Wait();
+    int Wait() { return child_->Wait(); }
     // What the peer received so far (see socket_peers.py).
     std::string Log() const;
 
 private:
     TempDir dir_{"socket-peer"};
     std::string logPath_;
-    pid_t pid_ = -1;
+    std::unique_ptr<TChildProgram> child_;  // ended, if it still runs, with the peer
     std::uint16_t port_ = 0;
 };
 

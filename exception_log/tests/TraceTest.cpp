@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Child.h"
 #include "ExceptionLog.h"
 #include "base/Files.h"
 #include "base/FormatSettings.h"
 #include "base/Strings.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 using namespace menvaro;
@@ -140,7 +140,7 @@ ProbeRun RunTraceProbe(const std::string& mode, const std::vector<std::string>& 
     const std::string copy = test::CopyProgram(PROBE_GUI, dir.path(), "probe");
     if (prepare) prepare(dir.path());
     ProbeRun run;
-    run.result = test::RunChild(copy, {args, {"PROBE_MODE=" + mode}, {}, false});
+    run.result = test::RunChild(copy, {.args = args, .env = {"PROBE_MODE=" + mode}});
     const std::string log = dir.path() + "probe.log";
     run.hasFile = FileExists(log);
     if (run.hasFile) {

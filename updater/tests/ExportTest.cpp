@@ -12,6 +12,7 @@
 
 #include "ExportFixture.h"
 #include "base/Strings.h"
+#include "testsupport/ChildProgram.h"
 
 using namespace pelgrane;
 using namespace pelgrane::test;
@@ -40,15 +41,10 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int rc = pclose(p);
-    if (rc != 0) out += "\nEXIT " + std::to_string(rc);
-    return out;
+// What a script prints; its exit status and errors after it when it fails.
+std::string PythonOutput(const std::vector<std::string>& args) {
+    const menvaro::test::TChildResult r = menvaro::test::RunChild("python3", {.args = args});
+    return r.status == 0 ? r.out : r.out + "\nEXIT " + std::to_string(r.status) + "\n" + r.err;
 }
 
 // Two projects: dishes with units in product types and categories.
@@ -94,7 +90,7 @@ TEST(DemoExport, WritesTheGoldenFilesByteForByte) {
 TEST(DemoExport, AHandheldReadsEveryFileAsGbkXml) {
     Exporter e;
     e.Run(MENVARO_DEMO_DB_DIR);
-    const std::string lines = Output("python3 " READ_BACK_SCRIPT " " + e.out());
+    const std::string lines = PythonOutput({READ_BACK_SCRIPT, e.out()});
     ASSERT_EQ(lines.find("EXIT"), std::string::npos) << lines;
     for (const char* expected : {
              "zuofa.xml /ZuoFa/F2 No=02 OName=Braised <Red>|红烧",

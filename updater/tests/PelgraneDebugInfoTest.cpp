@@ -3,28 +3,17 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "EDebugData.h"
 #include "ETypes.h"
 #include "base/Streams.h"
 #include "rtl/ElfFile.h"
+#include "testsupport/ChildProgram.h"
 
 using namespace menvaro;
 
 namespace {
-
-// What a command prints on standard output.
-std::string Output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 // The value of one line of the loader's auxiliary vector ("AT_PHDR: 0x400040").
 std::string Auxv(const std::string& text, const std::string& key) {
@@ -68,9 +57,9 @@ TEST(PelgraneDebugInfo, TheProgramCarriesItsOptionsAndLineTables) {
 TEST(PelgraneDebugInfo, ItsAddressesAreTheSameInTwoRuns) {
     // The loader shows where it put the program; without a display the
     // program then ends at once.
-    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u MENVARO_UI LD_SHOW_AUXV=1 '" +
-                                std::string(MENVARO_PELGRANE) + "' 2>/dev/null";
-    const std::string first = Output(command), second = Output(command);
+    const test::TChildRun run{.env = {"DISPLAY", "WAYLAND_DISPLAY", "MENVARO_UI", "LD_SHOW_AUXV=1"}};
+    const std::string first = test::RunChild(MENVARO_PELGRANE, run).out,
+                      second = test::RunChild(MENVARO_PELGRANE, run).out;
     ASSERT_NE(Auxv(first, "AT_PHDR"), "") << first;
     EXPECT_EQ(Auxv(first, "AT_PHDR"), Auxv(second, "AT_PHDR"));
     EXPECT_EQ(Auxv(first, "AT_ENTRY"), Auxv(second, "AT_ENTRY"));

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +20,7 @@
 #include "base/FileLock.h"
 #include "base/Files.h"
 #include "base/Strings.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/SqliteFile.h"
 #include "testsupport/TempDir.h"
 #include "uUpdatePda.h"
@@ -99,23 +100,11 @@ protected:
     }
 
     // Starts the copy with only `env` (and PATH) as its environment, its
-    // output into `out`; its process id.
-    pid_t StartProgram(const std::vector<std::string>& env, const std::string& out) const {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<std::string> all = env;
-        if (const char* path = std::getenv("PATH")) all.push_back(std::string("PATH=") + path);
-        std::vector<char*> envp;
-        for (std::string& e : all) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = bin() + "Pelgrane";
-        char* argv[] = {program.data(), nullptr};
-        pid_t pid = -1;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+    // output into `out`.
+    std::unique_ptr<test::TChildProgram> StartProgram(const std::vector<std::string>& env,
+                                                      const std::string& out) const {
+        return std::make_unique<test::TChildProgram>(bin() + "Pelgrane",
+                                                     test::TChildRun{.env = env, .output = out, .bareEnvironment = true});
     }
     // The names of a process's threads; none once it has ended.
     static std::vector<std::string> ThreadNames(pid_t pid) {
@@ -131,18 +120,6 @@ protected:
         std::string line;
         if (!std::getline(stat, line) || line.find(") Z ") != std::string::npos) names.clear();
         return names;
-    }
-    // Its wait status once it has ended; -1 (and the process killed) when it
-    // is still running after `seconds`.
-    static int WaitEnded(pid_t pid, int seconds) {
-        int status = 0;
-        for (int i = 0; i < seconds * 100; ++i) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-            ::usleep(10000);
-        }
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return -1;
     }
 
     // Makes the program's world one that the user 65534 reaches and the
@@ -320,8 +297,8 @@ TEST_F(Pelgrane, EveryFatalSignalAtStartUpIsLoggedOnceAndEndsTheProgram) {
             SCOPED_TRACE("signal " + std::to_string(signal) + ", moment " + std::to_string(moment));
             DeleteFile(bin() + "Pelgrane.elf");
             DeleteFile(ready);
-            const pid_t pid = StartProgram(env, dir_.path() + "out.txt");
-            ASSERT_GT(pid, 0);
+            const auto program = StartProgram(env, dir_.path() + "out.txt");
+            const pid_t pid = program->Pid();
             // The logger's reporter thread is named once every fatal signal is handled.
             bool sent = false;
             for (int i = 0; i < 30000 && !sent; ++i) {
@@ -331,17 +308,15 @@ TEST_F(Pelgrane, EveryFatalSignalAtStartUpIsLoggedOnceAndEndsTheProgram) {
                 const bool started = FileExists(ready);
                 if (logger && (moment == mLoggerRuns || (moment == mWindowMade && (threads.size() > 2 || started)) ||
                                (moment == mScriptWaits && started))) {
-                    sent = ::kill(pid, signal) == 0;
+                    sent = program->Send(signal);
                     break;
                 }
                 ::usleep(1000);
             }
-            const int status = WaitEnded(pid, 60);
+            const int status = program->Wait(std::chrono::seconds(60));
             ASSERT_TRUE(sent) << ReadFileBytes(dir_.path() + "out.txt");
             ASSERT_NE(status, -1) << "still running a minute after the signal";
-            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
-                        (sanitizer && WIFEXITED(status) && WEXITSTATUS(status) != 0))
-                << status;
+            EXPECT_TRUE(program->Signal() == signal || (sanitizer && program->Signal() == 0 && status != 0)) << status;
             const std::vector<std::string> reports = LoggedReports();
             ASSERT_EQ(reports.size(), 1u) << ReadFileBytes(dir_.path() + "out.txt");
             EXPECT_NE(reports[0].find("  2.4 Type   : EExternalException\r\n"), std::string::npos) << reports[0];

@@ -49,7 +49,7 @@ protected:
                                      "XDG_RUNTIME_DIR=" + dir_.path(),
                                      "MENVARO_UI_SCRIPT="};
         if (!script.empty()) env.back() += dir_.Write("run.script", script);
-        return std::make_unique<TChildProgram>(bin() + "Pelgrane", env, output());
+        return std::make_unique<TChildProgram>(bin() + "Pelgrane", test::TChildRun{.env = env, .output = output()});
     }
     std::string Output() const { return FileExists(output()) ? ReadFileBytes(output()) : ""; }
 

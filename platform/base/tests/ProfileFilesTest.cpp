@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
 
 #include "base/Files.h"
 #include "base/Strings.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 using namespace menvaro;
@@ -20,13 +20,9 @@ using Values = std::map<std::pair<std::string, std::string>, std::string>;
 
 // What Python's configparser reads from the file: (section, key in lower case) -> value.
 Values PythonReads(const std::string& file) {
-    const std::string command = std::string(PYTHON3) + " " + READ_PROFILE_SCRIPT + " '" + file + "'";
-    FILE* p = popen(command.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; p && (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    EXPECT_EQ(p ? pclose(p) : -1, 0) << out;
+    const test::TChildResult r = test::RunChild(PYTHON3, {.args = {READ_PROFILE_SCRIPT, file}});
+    const std::string& out = r.out;
+    EXPECT_EQ(r.status, 0) << out << r.err;
     Values values;
     for (const std::string& line : SplitString(out, '\n')) {
         if (line.empty()) continue;

@@ -7,7 +7,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "SqliteServer.h"
 #include "base/Files.h"
 #include "dbadmin/DbAdminErrors.h"
+#include "testsupport/ChildProgram.h"
 
 using namespace menvaro;
 using dbadmin::EDbAdminError;
@@ -31,22 +31,19 @@ namespace {
 // and file as 10 * cause + file, -1 for no failure, 77 when the case cannot
 // be made here.
 int CauseInChild(const std::function<bool()>& prepare, const std::function<void()>& call) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!prepare()) ::_exit(77);
+    const test::TChildResult child = test::RunChild([&] {
+        if (!prepare()) return 77;
         try {
             call();
         } catch (const EDbAdminError& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            ::_exit(10 * static_cast<int>(e.Failure()) + static_cast<int>(e.File()));
+            return 10 * static_cast<int>(e.Failure()) + static_cast<int>(e.File());
         }
-        ::_exit(99);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) return -2;
-    return WEXITSTATUS(status) == 99 ? -1 : WEXITSTATUS(status);
+        return 99;
+    });
+    std::fputs(child.err.c_str(), stderr);
+    if (child.signal) return -2;
+    return child.status == 99 ? -1 : child.status;
 }
 
 int Cause(TDbAdminFailure failure, TDbAdminFile file) { return 10 * static_cast<int>(failure) + static_cast<int>(file); }

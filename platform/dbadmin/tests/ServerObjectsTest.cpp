@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "base/Files.h"
 #include "dbadmin/DbAdminErrors.h"
 #include "dbadmin/ServerObjects.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/TempDir.h"
 
@@ -107,21 +107,17 @@ TEST(SQLServer, AFolderThisUserCannotReadIsRefused) {
     ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
     // As root every folder is readable: try it as another user.
     auto connectAs = [&](const std::string& folder) {
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(77);
+        const test::TChildResult child = test::RunChild([&] {
+            if (::geteuid() == 0 && ::setuid(65534) != 0) return 77;
             try {
                 dbadmin::SQLServer server;
                 server.Connect(folder, "", "");
             } catch (const EDbAdminError& e) {
-                ::_exit(std::string(e.what()).find("（Permission denied）") != std::string::npos ? 3 : 4);
+                return std::string(e.what()).find("（Permission denied）") != std::string::npos ? 3 : 4;
             }
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return 0;
+        });
+        return child.signal ? -1 : child.status;
     };
     const int opened = connectAs(open);
     if (opened == 77) GTEST_SKIP() << "cannot become another user";

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "base/Files.h"
 #include "dbadmin/DbAdminErrors.h"
 #include "dbadmin/SqliteAdmin.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/SqliteFile.h"
 
@@ -125,13 +125,8 @@ TEST(Backup, AnInterruptedBackupLeavesNoFileOfTheFinalName) {
         SCOPED_TRACE(c.what);
         for (const auto& entry : std::filesystem::directory_iterator(s.Backups())) DeleteFile(entry.path());
         if (c.olderFile) WriteFileAtomic(file, "an older backup");
-        int pipeFds[2];
-        ASSERT_EQ(::pipe(pipeFds), 0);
-        std::fflush(nullptr);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(pipeFds[0]);
+        // The child says the error's message on its standard output.
+        const test::TChildResult child = test::RunChild([&] {
             const rlimit noCore{0, 0}, small{64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_CORE, &noCore);
             ::setrlimit(RLIMIT_FSIZE, &small);
@@ -140,21 +135,14 @@ TEST(Backup, AnInterruptedBackupLeavesNoFileOfTheFinalName) {
                 tool.BackupTo(file);
             } catch (const EDbAdminError& e) {
                 const std::string m = e.Message();
-                if (::write(pipeFds[1], m.data(), m.size()) < 0) ::_exit(4);
-                ::_exit(3);
+                return ::write(1, m.data(), m.size()) < 0 ? 4 : 3;
             }
-            ::_exit(0);
-        }
-        ::close(pipeFds[1]);
-        std::string message;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, n);
-        ::close(pipeFds[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            return 0;
+        });
+        const std::string& message = child.out;
         if (c.killed) {
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+            ASSERT_NE(child.signal, 0) << child.status;
+            EXPECT_EQ(child.signal, SIGXFSZ);
             // Only the hidden temporary file of the copy, which the next
             // cleaning takes, as it leaves another backup's and other files.
             EXPECT_THAT(test::Listing(s.Backups()), ::testing::MatchesRegex("\\.database20240510\\.[0-9]+\\.tmp"));
@@ -164,8 +152,8 @@ TEST(Backup, AnInterruptedBackupLeavesNoFileOfTheFinalName) {
                       1);
             EXPECT_EQ(test::Listing(s.Backups()), ".other.5.tmp");
         } else {
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 3);
+            ASSERT_EQ(child.signal, 0) << child.status;
+            EXPECT_EQ(child.status, 3);
             EXPECT_THAT(message, HasSubstr("备份文件\"" + file + "\""));
             EXPECT_EQ(ReadFileBytes(file), "an older backup");
             // The temporary file went with the failure.

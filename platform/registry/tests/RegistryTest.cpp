@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "base/FileLock.h"
 #include "base/Files.h"
@@ -299,20 +299,18 @@ TEST_F(RegistryTest, ARunAsRootLeavesTheFileAndItsLockToTheirOwner) {
 
     // The user writes next, also after the lock file became root's.
     auto writeAsUser = [&](const std::string& value) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (setgid(group) != 0 || setuid(user) != 0) _exit(2);
+        const test::TChildResult child = test::RunChild([&] {
+            if (setgid(group) != 0 || setuid(user) != 0) return 2;
             try {
                 TRegistryIniFile("SOFTWARE\\Corvanel", Store()).WriteString("Initdata", "LoginPasswd", value);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "%s\n", e.what());
-                _exit(1);
+                return 1;
             }
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return 0;
+        });
+        std::fputs(child.err.c_str(), stderr);
+        return child.signal ? -1 : child.status;
     };
     EXPECT_EQ(writeAsUser("one"), 0);
     ASSERT_EQ(::chown((path_ + ".lock").c_str(), 0, 0), 0);
@@ -335,10 +333,9 @@ TEST_F(RegistryTest, AnUnwritableStoreStillReadsDefaults) {
 TEST_F(RegistryTest, WritersInSeveralProcessesLoseNoUpdate) {
     constexpr int kProcs = 4, kEach = 25;
     TRegistryIniFile("SOFTWARE\\Corvanel", Store()).WriteInteger("", "Counter", 0);
-    std::vector<pid_t> kids;
-    for (int p = 0; p < kProcs; ++p) {
-        const pid_t pid = fork();
-        if (pid == 0) {
+    std::vector<std::unique_ptr<test::TChildProgram>> kids;
+    for (int p = 0; p < kProcs; ++p)
+        kids.push_back(std::make_unique<test::TChildProgram>([&] {
             for (int i = 0; i < kEach; ++i)
                 Store().Update([](TRegistryData& d) {
                     TRegKey& k = d.CreateKey("SOFTWARE\\Corvanel");
@@ -347,41 +344,28 @@ TEST_F(RegistryTest, WritersInSeveralProcessesLoseNoUpdate) {
                     TRegistryData::SetValue(k, v);
                     return true;
                 });
-            _exit(0);
-        }
-        kids.push_back(pid);
-    }
-    for (pid_t k : kids) {
-        int status = 0;
-        waitpid(k, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            return 0;
+        }));
+    for (const auto& k : kids) EXPECT_TRUE(k->Finish().Exited(0));
     EXPECT_EQ(TRegistryIniFile("SOFTWARE\\Corvanel", Store()).ReadInteger("", "Counter", -1), kProcs * kEach);
 }
 
 TEST_F(RegistryTest, AReaderWaitsForTheWriterHoldingTheLock) {
     TRegistryIniFile("SOFTWARE\\Corvanel", Store()).WriteString("", "State", "old");
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    test::TChildProgram writer([&] {
         Store().Update([&](TRegistryData& d) {
             TRegistryData::SetValue(d.CreateKey("SOFTWARE\\Corvanel"), TRegValue{"State", REG_SZ, "new", 0, ""});
             // Tell the parent we hold the lock, then keep it a while.
-            (void)!write(pipefd[1], "x", 1);
+            (void)!write(1, "x", 1);
             usleep(300 * 1000);
             return true;
         });
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(pipefd[0], &c, 1), 1);
+        return 0;
+    });
+    ASSERT_EQ(writer.Read(), "x");
     // Without the shared lock this read would see "old".
     EXPECT_EQ(TRegistryIniFile("SOFTWARE\\Corvanel", Store()).ReadString("", "State", ""), "new");
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(pipefd[0]);
-    close(pipefd[1]);
+    writer.Wait();
 }
 
 TEST_F(RegistryTest, AHeldLockMakesReadsAndWritesFailAfterABoundedWaitNamingTheFile) {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 
 #include "base/Files.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 
 using namespace menvaro;
@@ -27,13 +27,8 @@ std::string RunPython(const std::string& script, const std::string& input) {
     const std::string& dir = temp.path();
     WriteFileAtomic(dir + "in.xml", input);
     WriteFileAtomic(dir + "check.py", script);
-    FILE* p = popen(("python3 " + dir + "check.py " + dir + "in.xml 2>&1").c_str(), "r");
-    std::string out;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (p) pclose(p);
-    return out;
+    const test::TChildResult r = test::RunChild("python3", {.args = {dir + "check.py", dir + "in.xml"}});
+    return r.out + r.err;
 }
 
 // Prints every element as path, sorted attributes and direct text.
