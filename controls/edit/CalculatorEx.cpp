@@ -462,4 +462,42 @@ void TPopupCalculatorEx::Dispatch(TMessage& m) {
     TCalculatorEx::Dispatch(m);
 }
 
+bool ForwardToDroppedCalculator(TWinControl& edit, IDropDownEditorOwner& owner, TPopupCalculatorEx& calculator,
+                                TMessage& m, const std::function<void(TMessage&)>& inherited) {
+    const bool key = m.Msg == WM_KEYDOWN || m.Msg == WM_CHAR || m.Msg == WM_SYSKEYDOWN;
+    // Backspace, Ctrl+C and Ctrl+V work the calculator, not the hidden text.
+    const bool calcChar = m.Msg == WM_CHAR && (m.WParam == 8 || m.WParam == 3 || m.WParam == 22);
+    const bool back = m.Msg == WM_KEYDOWN && m.WParam == VK_BACK;
+    if (calcChar || back || (key && (m.WParam == VK_RETURN || (m.WParam >= 32 && m.WParam <= 126)))) {
+        m.Result = SendMessage(calculator.WindowHandle(), m.Msg, m.WParam, m.LParam);
+        return true;
+    }
+    switch (m.Msg) {
+        case CM_WANTSPECIALKEY:
+            if (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) {
+                m.Result = 1;
+                return true;
+            }
+            return false;
+        case WM_KILLFOCUS:
+            if (static_cast<HWND>(m.WParam) != calculator.WindowHandle()) owner.CloseUp(false);
+            return false;
+        case CM_MOUSEWHEEL:
+            if (calculator.Perform(CM_MOUSEWHEEL, m.WParam, m.LParam)) {
+                m.Result = 1;
+                return true;
+            }
+            return false;
+        case CM_CANCELMODE: {
+            inherited(m);
+            auto* sender = reinterpret_cast<TControl*>(m.LParam);
+            const bool inside = sender && (sender == &calculator || calculator.ContainsControl(sender) ||
+                                           (sender != &edit && edit.ContainsControl(sender)));
+            if (!inside) owner.CloseUp(false);
+            return true;
+        }
+        default: return false;
+    }
+}
+
 }  // namespace menvaro

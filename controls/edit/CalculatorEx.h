@@ -11,6 +11,7 @@
 // state "Error", which only "C" leaves.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "edit/ToolCtrlsEx.h"
@@ -147,5 +148,15 @@ private:
     int borderWidth_ = 2;
     bool flat_ = true;
 };
+
+// For an edit with the calculator dropped down under it: the keys that work
+// the calculator (Enter, Backspace, the characters 32 to 126, Ctrl+C and
+// Ctrl+V) go to it, Enter and Esc are wanted, the wheel turns it, and it
+// closes through `owner` (the edit) when the edit loses the focus to another
+// window or a click lands outside both. `inherited` is the edit's own
+// handling, which the cancel mode goes through first. True when `m` was
+// handled here.
+bool ForwardToDroppedCalculator(TWinControl& edit, IDropDownEditorOwner& owner, TPopupCalculatorEx& calculator,
+                                TMessage& m, const std::function<void(TMessage&)>& inherited);
 
 }  // namespace menvaro

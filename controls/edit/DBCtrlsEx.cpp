@@ -1628,42 +1628,10 @@ void TCustomDBNumberEditEx::CloseUp(bool accept) {
 }
 
 void TCustomDBNumberEditEx::WndProc(TMessage& m) {
-    if (calculatorOpen_ && calculator_ && calculator_->HandleAllocated()) {
-        const bool key = m.Msg == WM_KEYDOWN || m.Msg == WM_CHAR || m.Msg == WM_SYSKEYDOWN;
-        // Backspace, Ctrl+C and Ctrl+V work the calculator, not the hidden text.
-        const bool calcChar = m.Msg == WM_CHAR && (m.WParam == 8 || m.WParam == 3 || m.WParam == 22);
-        const bool back = m.Msg == WM_KEYDOWN && m.WParam == VK_BACK;
-        if (calcChar || back || (key && (m.WParam == VK_RETURN || (m.WParam >= 32 && m.WParam <= 126)))) {
-            m.Result = SendMessage(calculator_->WindowHandle(), m.Msg, m.WParam, m.LParam);
-            return;
-        }
-        switch (m.Msg) {
-            case CM_WANTSPECIALKEY:
-                if (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) {
-                    m.Result = 1;
-                    return;
-                }
-                break;
-            case WM_KILLFOCUS:
-                if (static_cast<HWND>(m.WParam) != calculator_->WindowHandle()) CloseUp(false);
-                break;
-            case CM_MOUSEWHEEL:
-                if (calculator_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam)) {
-                    m.Result = 1;
-                    return;
-                }
-                break;
-            case CM_CANCELMODE: {
-                TCustomDBEditEx::WndProc(m);
-                auto* sender = reinterpret_cast<TControl*>(m.LParam);
-                const bool inside = sender && (sender == calculator_ || calculator_->ContainsControl(sender) ||
-                                               (sender != this && ContainsControl(sender)));
-                if (!inside) CloseUp(false);
-                return;
-            }
-            default: break;
-        }
-    }
+    if (calculatorOpen_ && calculator_ && calculator_->HandleAllocated() &&
+        ForwardToDroppedCalculator(*this, *this, *calculator_, m,
+                                   [this](TMessage& message) { TCustomDBEditEx::WndProc(message); }))
+        return;
     TCustomDBEditEx::WndProc(m);
 }
 

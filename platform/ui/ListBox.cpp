@@ -7,6 +7,7 @@
 
 #include "base/Strings.h"
 #include "classes/ClassBuilder.h"
+#include "ui/RowListWindow.h"
 
 namespace menvaro {
 
@@ -456,17 +457,9 @@ LRESULT TCustomListBox::DefWndProc(TMessage& m) {
             }
             return 0;
         }
-        case WM_SIZE:
-            ScrollTo(topIndex_);
-            UpdateScrollBar();
-            Invalidate();
-            break;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS: Invalidate(); return 0;
         default: break;
     }
-    if (!HandleAllocated()) return 0;
-    return TWinControl::DefWndProc(m);
+    return EndRowListWndProc(*this, m);
 }
 
 // --------------------------------------------------------------- painting

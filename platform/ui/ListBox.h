@@ -85,6 +85,8 @@ protected:
     virtual TRect ItemFocusRect(int, const TRect& itemRect) const { return itemRect; }
 
 private:
+    template <class TRowList>
+    friend LRESULT EndRowListWndProc(TRowList& list, TMessage& m);
     LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) const;
     void ItemsChanged();
     void SortItems();

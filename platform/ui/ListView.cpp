@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/ImgList.h"
+#include "ui/RowListWindow.h"
 #include "ui/ScrollCodes.h"
 #include "classes/ClassBuilder.h"
 #include "ui/WindowManager.h"
@@ -327,17 +328,9 @@ LRESULT TListView::DefWndProc(TMessage& m) {
         case WM_VSCROLL:
             ScrollTo(ScrollCodePosition(m.WParam, topIndex_, 1, std::max(1, RowCount() - 1), MaxTop()));
             return 0;
-        case WM_SIZE:
-            ScrollTo(topIndex_);
-            UpdateScrollBar();
-            Invalidate();
-            break;
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS: Invalidate(); return 0;
         default: break;
     }
-    if (!HandleAllocated()) return 0;
-    return TWinControl::DefWndProc(m);
+    return EndRowListWndProc(*this, m);
 }
 
 void TListView::PaintWindow(HDC dc) {

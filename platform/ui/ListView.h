@@ -124,6 +124,8 @@ protected:
 private:
     friend class TListColumn;
     friend class TListItem;
+    template <class TRowList>
+    friend LRESULT EndRowListWndProc(TRowList& list, TMessage& m);
     void Changed();
     void Select(int index);
     void MakeVisible(int index);

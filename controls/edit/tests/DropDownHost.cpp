@@ -53,39 +53,10 @@ void TDropDownHost::CloseUp(bool accept) {
 }
 
 void TDropDownHost::WndProc(TMessage& m) {
-    if (dropped_ && calculator_ && calculator_->HandleAllocated()) {
-        const bool key = m.Msg == WM_KEYDOWN || m.Msg == WM_CHAR || m.Msg == WM_SYSKEYDOWN;
-        const bool copyOrPaste = m.Msg == WM_CHAR && (m.WParam == 3 || m.WParam == 22);
-        if (copyOrPaste || (key && (m.WParam == VK_RETURN || (m.WParam >= 32 && m.WParam <= 126)))) {
-            m.Result = SendMessage(calculator_->WindowHandle(), m.Msg, m.WParam, m.LParam);
-            return;
-        }
-        switch (m.Msg) {
-            case CM_WANTSPECIALKEY:
-                if (m.WParam == VK_RETURN || m.WParam == VK_ESCAPE) {
-                    m.Result = 1;
-                    return;
-                }
-                break;
-            case WM_KILLFOCUS:
-                if (static_cast<HWND>(m.WParam) != calculator_->WindowHandle()) CloseUp(false);
-                break;
-            case CM_CANCELMODE: {
-                auto* sender = reinterpret_cast<TControl*>(m.LParam);
-                const bool inside =
-                    sender && sender != this && (ContainsControl(sender) || calculator_->ContainsControl(sender));
-                if (!inside) CloseUp(false);
-                break;
-            }
-            case CM_MOUSEWHEEL:
-                if (calculator_->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam)) {
-                    m.Result = 1;
-                    return;
-                }
-                break;
-            default: break;
-        }
-    }
+    if (dropped_ && calculator_ && calculator_->HandleAllocated() &&
+        ForwardToDroppedCalculator(*this, *this, *calculator_, m,
+                                   [this](TMessage& message) { TEdit::WndProc(message); }))
+        return;
     TEdit::WndProc(m);
 }
 

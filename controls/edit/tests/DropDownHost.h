@@ -1,8 +1,7 @@
 // An edit that drops the calculator down under itself, as the number edit
 // does: it opens it on Alt+Down or DropDown, forwards the keys while it is
-// open (Enter, the characters 32 to 126, Ctrl+C and Ctrl+V; Esc closes it), closes it when
-// it loses the focus or a click lands elsewhere, and takes an accepted
-// value into its text. The tests and the gallery use it.
+// open as the number edit does (ForwardToDroppedCalculator; Esc closes it),
+// and takes an accepted value into its text. The tests and the gallery use it.
 #pragma once
 
 #include "edit/CalculatorEx.h"
