@@ -2,9 +2,8 @@
 // script over a copy of the demo database, and every form file of the tree
 // that holds a number edit read and written back.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <vector>
 #include <string>
@@ -13,6 +12,7 @@
 #include "base/Strings.h"
 #include "classes/FormWriter.h"
 #include "edit/DBCtrlsEx.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/UiTest.h"
 
@@ -37,12 +37,14 @@ protected:
     // The program's exit status on `script`; what it printed stays in output_.
     int Run(const std::string& script) {
         WriteFileAtomic(dir_.path() + "days.script", script);
-        const std::string command = "env MENVARO_UI=headless MENVARO_REGISTRY='" + registry() +
-                                    "' MENVARO_UI_SCRIPT='" + dir_.path() + "days.script' timeout 60 '" +
-                                    dir_.path() + "bin/Storvik' > '" + dir_.path() + "out.txt' 2>&1";
-        const int status = std::system(command.c_str());
+        const test::TChildResult run = test::RunChild(
+            dir_.path() + "bin/Storvik",
+            {.env = {"MENVARO_UI=headless", "MENVARO_REGISTRY=" + registry(),
+                     "MENVARO_UI_SCRIPT=" + dir_.path() + "days.script"},
+             .output = dir_.path() + "out.txt"},
+            std::chrono::seconds(60));
         output_ = ReadFileBytes(dir_.path() + "out.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run.signal ? -1 : run.status;
     }
 
     test::TempDir dir_{"days"};

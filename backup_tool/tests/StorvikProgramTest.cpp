@@ -69,17 +69,18 @@ protected:
                             "\"\r\n\"LoginUser\"=\"sa\"\r\n\"LoginPasswd\"=\"\"\r\n");
     }
     // Runs the program on `script`; answers its exit status and keeps what
-    // it printed. `before` are variables of its environment, `as` a command
-    // that runs it (as another user).
-    int Run(const std::string& script, const std::string& before = "", const std::string& as = "") {
+    // it printed. `env` goes over its environment, `as` is a command that
+    // runs it (as another user).
+    int Run(const std::string& script, std::vector<std::string> env = {}, std::vector<std::string> as = {}) {
         WriteFileAtomic(dir_.path() + "run.script", script);
-        const std::string command = "env MENVARO_UI=headless MENVARO_REGISTRY='" + dir_.path() +
-                                    "registry.reg' MENVARO_UI_SCRIPT='" + dir_.path() + "run.script' " + before +
-                                    " timeout 60 " + as + " '" + bin() + "Storvik' > '" + dir_.path() +
-                                    "out.txt' 2>&1";
-        const int status = std::system(command.c_str());
+        env.insert(env.begin(), {"MENVARO_UI=headless", "MENVARO_REGISTRY=" + dir_.path() + "registry.reg",
+                                 "MENVARO_UI_SCRIPT=" + dir_.path() + "run.script"});
+        as.push_back(bin() + "Storvik");
+        const test::TChildResult run = test::RunChild(
+            as.front(), {.args = {as.begin() + 1, as.end()}, .env = env, .output = dir_.path() + "out.txt"},
+            std::chrono::seconds(60));
         output_ = ReadFileBytes(dir_.path() + "out.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run.signal ? -1 : run.status;
     }
     // Starts the program under the window backend `backend` (the sdl one on
     // SDL's offscreen driver), on `script` when one is given.
@@ -199,7 +200,7 @@ TEST_F(Storvik, ServerObjectsThatCannotBeMadeAreToldAndTheProgramEnds) {
                       std::string(kLogin) +
                       "expect Message text \"连接数据库失败!\"\n"
                       "click OK\n",
-                  "MENVARO_TEST_DBADMIN_CREATE_FAILS=1"),
+                  {"MENVARO_TEST_DBADMIN_CREATE_FAILS=1"}),
               0)
         << output_;
 }
@@ -348,9 +349,9 @@ TEST_F(Storvik, SettingsThatCannotBeWrittenAtTheStartEndTheProgramBeforeAnything
     for (const std::string& path : {dir_.path(), bin(), settings, server()}) ::chmod(path.c_str(), 0755);
     ::chmod((bin() + "Storvik").c_str(), 0755);
     for (const std::string& path : {registry, registry + ".lock", database()}) ::chmod(path.c_str(), 0644);
-    std::string as;
+    std::vector<std::string> as;
     if (::geteuid() == 0) {
-        as = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     } else {
         ::chmod(settings.c_str(), 0555);
     }
@@ -371,7 +372,7 @@ TEST_F(Storvik, SettingsThatCannotBeWrittenAtTheStartEndTheProgramBeforeAnything
     EXPECT_EQ(expected, "无法写入设置文件\"" + registry + "\"：Permission denied");
     // The message, then the end: no login dialog, no window, no backup folder.
     const std::string script = "expect Message text \"" + ReplaceAll(expected, "\"", "\\\"") + "\"\nclick OK\n";
-    EXPECT_EQ(Run(script, "MENVARO_REGISTRY='" + registry + "'", as), 1) << output_;
+    EXPECT_EQ(Run(script, {"MENVARO_REGISTRY=" + registry}, as), 1) << output_;
     EXPECT_EQ(ReadFileBytes(registry), before);
     EXPECT_FALSE(DirectoryExists(bin() + "DataBackup"));
     ::chmod(settings.c_str(), 0755);
@@ -380,7 +381,7 @@ TEST_F(Storvik, SettingsThatCannotBeWrittenAtTheStartEndTheProgramBeforeAnything
 // Application, Database, Backup, Restore, SQLServer, whichever way the program ends.
 TEST_F(Storvik, TheServerObjectsGoInTheirOrderWhenTheProgramEnds) {
     const std::string log = dir_.path() + "released";
-    const std::string logVar = "MENVARO_TEST_DBADMIN_RELEASE_LOG='" + log + "'";
+    const std::string logVar = "MENVARO_TEST_DBADMIN_RELEASE_LOG=" + log;
     const std::string order = "Application\nDatabase\nBackup\nRestore\nSQLServer\n";
     struct Case {
         const char* what;
@@ -397,7 +398,7 @@ TEST_F(Storvik, TheServerObjectsGoInTheirOrderWhenTheProgramEnds) {
         SCOPED_TRACE(c.what);
         Settings(c.server, "Velkoranth");
         DeleteFile(log);
-        ASSERT_EQ(Run(c.script, logVar), 0) << output_;
+        ASSERT_EQ(Run(c.script, {logVar}), 0) << output_;
         EXPECT_EQ(FileExists(log) ? ReadFileBytes(log) : "", order);
     }
 }

@@ -30,6 +30,14 @@ namespace {
 
 using test::TempDir;
 
+// What else a run of the program has: variables over its environment,
+// and a command in front of it (one that runs it as another user or with a
+// limit).
+struct TJob {
+    std::vector<std::string> env{};
+    std::vector<std::string> wrapper{};
+};
+
 class Pelgrane : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,24 +59,26 @@ protected:
                         "\"ServerName\"=\"" +
                             folder + "\"\r\n");
     }
-    // The command that runs the program on the script file `script`, printing
-    // into `out`; `before` goes in front of the program (more variables, a
-    // limit).
-    std::string Command(const std::string& script, const std::string& out, const std::string& deviceRoot = "",
-                        const std::string& before = "") const {
+    // Starts the program on the script file `script`, printing into `out`.
+    std::unique_ptr<test::TChildProgram> Start(const std::string& script, const std::string& out,
+                                               const std::string& deviceRoot = "", TJob job = {}) const {
         // The handheld's lock lives in the runtime folder: this test's own.
-        return "env MENVARO_UI=headless MENVARO_REGISTRY='" + dir_.path() + "registry.reg' MENVARO_UI_SCRIPT='" +
-               script + "' MENVARO_DEVICE_ROOT='" + (deviceRoot.empty() ? device() : deviceRoot) +
-               "' XDG_RUNTIME_DIR='" + dir_.path() + "' " + before + " timeout 60 '" + bin() + "Pelgrane' > '" + out +
-               "' 2>&1";
+        job.env.insert(job.env.begin(), {"MENVARO_UI=headless", "MENVARO_REGISTRY=" + dir_.path() + "registry.reg",
+                                         "MENVARO_UI_SCRIPT=" + script,
+                                         "MENVARO_DEVICE_ROOT=" + (deviceRoot.empty() ? device() : deviceRoot),
+                                         "XDG_RUNTIME_DIR=" + dir_.path()});
+        job.wrapper.push_back(bin() + "Pelgrane");
+        return std::make_unique<test::TChildProgram>(
+            job.wrapper.front(),
+            test::TChildRun{.args = {job.wrapper.begin() + 1, job.wrapper.end()}, .env = job.env, .output = out});
     }
     // Runs the program on `script`; answers its exit status and keeps what it printed.
-    int Run(const std::string& script, const std::string& deviceRoot = "", const std::string& before = "") {
+    int Run(const std::string& script, const std::string& deviceRoot = "", const TJob& job = {}) {
         WriteFileAtomic(dir_.path() + "run.script", script);
-        const int status = std::system(
-            Command(dir_.path() + "run.script", dir_.path() + "out.txt", deviceRoot, before).c_str());
+        const int status =
+            Start(dir_.path() + "run.script", dir_.path() + "out.txt", deviceRoot, job)->Wait(std::chrono::seconds(60));
         output_ = ReadFileBytes(dir_.path() + "out.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     void ExpectHandheldHoldsEveryBuiltFile() const {
         const std::vector<std::string> built = Names(xml());
@@ -124,10 +134,10 @@ protected:
 
     // Makes the program's world one that the user 65534 reaches and the
     // program's own folder one it may not write: every folder readable, the
-    // "xml" folder, the handheld and `runtime` (when given) its own. The
-    // command that runs the program as that user; "" when this takes root.
-    std::string AsAnotherUser(const std::string& runtime) {
-        if (::geteuid() != 0) return "";
+    // "xml" folder, the handheld and `runtime` (when given) its own. How the
+    // program runs as that user; no wrapper when this takes root.
+    TJob AsAnotherUser(const std::string& runtime) {
+        if (::geteuid() != 0) return {};
         const auto give = [](const std::string& path) { return ::chown(path.c_str(), 65534, 65534) == 0; };
         ForceDirectories(xml());
         ForceDirectories(dir_.path() + "db");
@@ -143,7 +153,7 @@ protected:
                                      dir_.path() + "db/Velkoranth.db"})
             ok = ok && ::chmod(f.c_str(), 0644) == 0;
         EXPECT_TRUE(ok);
-        return "XDG_RUNTIME_DIR='" + runtime + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+        return {{"XDG_RUNTIME_DIR=" + runtime}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}};
     }
 
     TempDir dir_{"pelgrane"};
@@ -254,15 +264,12 @@ TEST_F(Pelgrane, AFaultSignalFromOutsideIsLoggedAndEndsTheProgram) {
     const std::string ready = dir_.path() + "ready.png";
     WriteFileAtomic(dir_.path() + "run.script",
                     "screenshot UpdateForm \"" + ready + "\"\nwait 30000\nclose UpdateForm\n");
-    std::string command =
-        Command(dir_.path() + "run.script", dir_.path() + "out.txt", "", "MENVARO_UI=sdl SDL_VIDEODRIVER=offscreen");
-    // The program itself as the shell's job (env runs it in its own place).
-    command.replace(command.find("timeout 60 "), 11, "");
-    command = "( " + command.substr(0, command.rfind(" 2>&1")) +
-              " 2>&1 & p=$!; for i in $(seq 1200); do [ -e '" + ready +
-              "' ] && break; sleep 0.05; done; kill -SEGV $p; wait $p; exit $? )";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    const auto program = Start(dir_.path() + "run.script", dir_.path() + "out.txt", "",
+                               {{"MENVARO_UI=sdl", "SDL_VIDEODRIVER=offscreen"}});
+    program->WaitFor([&] { return FileExists(ready); }, std::chrono::seconds(60));
+    program->Send(SIGSEGV);
+    const int status = program->Wait();
+    EXPECT_GT(status, 0) << status;
     const std::vector<std::string> reports = LoggedReports();
     ASSERT_EQ(reports.size(), 1u) << ReadFileBytes(dir_.path() + "out.txt");
     // Sent from outside: no access violation of the program's own.
@@ -382,14 +389,14 @@ TEST_F(Pelgrane, AFailedMoveOnTheHandheldKeepsTheOldFileAndPutsBackWhatWasLeftAs
         "expect lblHint text \"更新基本资料到PDA失败！\"\n"
         "close UpdateForm\n";
     // The new dish01.xml cannot be moved into place: the old one is moved back.
-    EXPECT_EQ(Run(script, "", "MENVARO_DEVICE_FAIL='CeMoveFile dish01.xml.part'"), 0) << output_;
+    EXPECT_EQ(Run(script, "", {{"MENVARO_DEVICE_FAIL=CeMoveFile dish01.xml.part"}}), 0) << output_;
     EXPECT_EQ(ReadFileBytes(onDevice() + "dish01.xml"), "old dish01");
     // An earlier update was ended after it had set the old dish02.xml aside:
     // the file is back before anything else happens (here its new copy
     // cannot even be started).
     ASSERT_TRUE(RenameFile(onDevice() + "dish02.xml", onDevice() + "dish02.xml.old"));
     WriteFileAtomic(onDevice() + "dish02.xml.old", "old dish02");
-    EXPECT_EQ(Run(script, "", "MENVARO_DEVICE_FAIL='CeCreateFile dish02.xml.part'"), 0) << output_;
+    EXPECT_EQ(Run(script, "", {{"MENVARO_DEVICE_FAIL=CeCreateFile dish02.xml.part"}}), 0) << output_;
     EXPECT_EQ(ReadFileBytes(onDevice() + "dish02.xml"), "old dish02");
     // Everything else arrived, and nothing temporary is left.
     std::vector<std::string> expected = Names(xml());
@@ -410,20 +417,17 @@ TEST_F(Pelgrane, TwoUpdatersStartedTogetherLeaveEveryBuiltFileOnTheHandheld) {
                     "expect lblHint text \"更新基本资料到PDA已完成！\"\n"
                     "close UpdateForm\n");
     // One source folder (the one beside the program) and one handheld.
-    std::string both;
-    for (const char* n : {"1", "2"})
-        both += "(" + Command(dir_.path() + "both.script", dir_.path() + "out" + n + ".txt") + "; echo $? > '" +
-                dir_.path() + "status" + n + "') & ";
-    both += "wait";
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::filesystem::remove_all(onDevice());
         ForceDirectories(onDevice());
-        std::system(both.c_str());
+        std::unique_ptr<test::TChildProgram> programs[2];
+        for (int n : {0, 1})
+            programs[n] = Start(dir_.path() + "both.script", dir_.path() + "out" + std::to_string(n + 1) + ".txt");
         int finished = 0;
-        for (const char* n : {"1", "2"}) {
-            const int status = std::stoi(ReadFileBytes(dir_.path() + "status" + n));
-            const std::string out = ReadFileBytes(dir_.path() + "out" + n + ".txt");
+        for (int n : {0, 1}) {
+            const int status = programs[n]->Wait(std::chrono::seconds(60));
+            const std::string out = ReadFileBytes(dir_.path() + "out" + std::to_string(n + 1) + ".txt");
             // Each one either does its whole work or, when the other keeps
             // the folder longer than it waits, is told and stops.
             EXPECT_TRUE(status == 0 || (status == 3 && out.find("ui script:") != std::string::npos)) << out;
@@ -499,7 +503,7 @@ TEST_F(Pelgrane, AFileSizeLimitFailsTheBuildInsteadOfEndingTheProgram) {
                   "expect lblHint text \"在更新之前,请检查是否连接上PDA...   \"\n"
                   "expect btnUpdateData enabled false\n"
                   "close UpdateForm\n",
-                  "", "prlimit --fsize=4096:4096"),
+                  "", {{}, {"prlimit", "--fsize=4096:4096"}}),
               0)
         << output_;
     const std::vector<std::string> left = Names(xml());
@@ -515,8 +519,8 @@ TEST_F(Pelgrane, AFileSizeLimitFailsTheBuildInsteadOfEndingTheProgram) {
 // own: the locks need nothing beside the folders (they live in the user's
 // runtime folder), and nothing is written beside them.
 TEST_F(Pelgrane, AProgramFolderTheUserMayNotWriteStillBuildsAndUpdates) {
-    const std::string as = AsAnotherUser(dir_.path() + "run");
-    if (as.empty()) GTEST_SKIP() << "running as another user takes root";
+    const TJob as = AsAnotherUser(dir_.path() + "run");
+    if (as.wrapper.empty()) GTEST_SKIP() << "running as another user takes root";
     EXPECT_EQ(Run("click btnBuildData\n"
                   "expect lblHint text \"生成PDA资料完成,请更新到PDA上... \"\n"
                   "click btnUpdateData\n"
@@ -534,8 +538,8 @@ TEST_F(Pelgrane, AProgramFolderTheUserMayNotWriteStillBuildsAndUpdates) {
 // may leave a file under its name: a link is not followed (its target is not
 // made), another user's file is not used, and the update says why.
 TEST_F(Pelgrane, ALockAnotherUserLeftInTmpIsRefusedAndTold) {
-    const std::string as = AsAnotherUser("");
-    if (as.empty()) GTEST_SKIP() << "running as another user takes root";
+    const TJob as = AsAnotherUser("");
+    if (as.wrapper.empty()) GTEST_SKIP() << "running as another user takes root";
     const std::string lock = "/tmp/menvaro-handheld-65534.lock";
     const auto cleanUp = [&] {
         ::unlink(lock.c_str());
@@ -604,8 +608,8 @@ TEST_F(Pelgrane, WhatStandsInTheWayIsToldFileByFileAndNothingWaits) {
 // An emptied file the handheld will not let go (its folder lets only the
 // file's owner delete it) is no file updated.
 TEST_F(Pelgrane, AnUndeletableEmptiedFileIsToldWithTheOthersNotUpdated) {
-    const std::string as = AsAnotherUser(dir_.path() + "run");
-    if (as.empty()) GTEST_SKIP() << "running as another user takes root";
+    const TJob as = AsAnotherUser(dir_.path() + "run");
+    if (as.wrapper.empty()) GTEST_SKIP() << "running as another user takes root";
     WriteFileAtomic(onDevice() + "urgentdish03.xml", "<UrgentDish/>\r\n");
     ASSERT_EQ(::chown(onDevice().c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(onDevice().c_str(), 01777), 0);

@@ -2,16 +2,14 @@
 // driver and its UI script, then looks at chosen pixels and regions of the
 // screenshots it wrote.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/Files.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/PngFile.h"
-#include "testsupport/TempDir.h"
 
 namespace menvaro {
 namespace {
@@ -37,13 +35,11 @@ TEST(DecoratedGallery, ScriptDrivesTheControlsUnderSdlAndTheScreenshotsShowThem)
     for (const char* shot : {"decorated-captions.png", "decorated-buttons.png", "decorated-shapes.png",
                              "decorated-tool-backup.png", "decorated-tool-restore.png"})
         DeleteFile(shot);
-    const test::TempDir dir("decorated_gallery");
-    const std::string err = dir.path() + "gallery_err.txt";
-    const std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY MENVARO_UI=sdl SDL_VIDEODRIVER=offscreen ") +
-                            "MENVARO_UI_SCRIPT=" + MENVARO_GALLERY_SCRIPT + " " + MENVARO_GALLERY + " 2>" + err;
-    const int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    ASSERT_EQ(WEXITSTATUS(raw), 0) << ReadFileBytes(err);
+    const test::TChildResult gallery = test::RunChild(
+        MENVARO_GALLERY, {.env = {"DISPLAY", "WAYLAND_DISPLAY", "MENVARO_UI=sdl", "SDL_VIDEODRIVER=offscreen",
+                                  std::string("MENVARO_UI_SCRIPT=") + MENVARO_GALLERY_SCRIPT}});
+    ASSERT_EQ(gallery.signal, 0);
+    ASSERT_EQ(gallery.status, 0) << gallery.err;
 
     test::PngImage captions;
     ASSERT_TRUE(test::ReadPngFile("decorated-captions.png", captions));

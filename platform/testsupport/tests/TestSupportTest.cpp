@@ -2,14 +2,13 @@
 // programs and the runner that uses them, and expected error messages.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "testsupport/ChildProgram.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/TempDir.h"
 
@@ -71,18 +70,16 @@ TEST(RunCopy, RunsTheProgramFromATemporaryCopyWithItsFilesBesideIt) {
     fs::permissions(program, fs::perms::owner_all);
     const std::string beside = dir.Write("beside.txt", "found\n");
     const std::string out = dir.path() + "out.txt";
-    const int raw = std::system(
-        (std::string(MENVARO_RUN_COPY) + " --with '" + beside + "' '" + program + "' '" + out + "'").c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 3);
+    const TChildResult ran = RunChild(MENVARO_RUN_COPY, {.args = {"--with", beside, program, out}});
+    ASSERT_EQ(ran.signal, 0);
+    EXPECT_EQ(ran.status, 3);
     const std::string text = Read(out);
-    const std::string ran = text.substr(0, text.find('\n'));
-    EXPECT_NE(ran + "/", dir.path());
+    const std::string copy = text.substr(0, text.find('\n'));
+    EXPECT_NE(copy + "/", dir.path());
     EXPECT_EQ(text.substr(text.find('\n') + 1), "found\n");
-    EXPECT_FALSE(fs::exists(ran));
+    EXPECT_FALSE(fs::exists(copy));
     // Without a program it says how it is used.
-    const int usage = std::system((std::string(MENVARO_RUN_COPY) + " 2>/dev/null").c_str());
-    EXPECT_EQ(WEXITSTATUS(usage), 2);
+    EXPECT_EQ(RunChild(MENVARO_RUN_COPY).status, 2);
 }
 
 TEST(ErrorMessage, AnswersTheMessageOfTheErrorRaised) {

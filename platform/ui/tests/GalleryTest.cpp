@@ -1,14 +1,12 @@
 // Runs the gallery program under the sdl backend with SDL's offscreen
 // driver and its UI script, then looks at the screenshot it wrote.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "base/Files.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/PngFile.h"
-#include "testsupport/TempDir.h"
 
 namespace menvaro {
 namespace {
@@ -16,13 +14,11 @@ namespace {
 TEST(Gallery, ScriptDrivesEveryControlUnderSdlAndTheScreenshotShowsThem) {
     std::string shot = "gallery.png";
     DeleteFile(shot);
-    const test::TempDir dir("gallery");
-    std::string err = dir.path() + "gallery_err.txt";
-    std::string cmd = std::string("env -u DISPLAY -u WAYLAND_DISPLAY MENVARO_UI=sdl SDL_VIDEODRIVER=offscreen ") +
-                      "MENVARO_UI_SCRIPT=" + MENVARO_GALLERY_SCRIPT + " " + MENVARO_GALLERY + " 2>" + err;
-    int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    ASSERT_EQ(WEXITSTATUS(raw), 0) << ReadFileBytes(err);
+    const test::TChildResult gallery = test::RunChild(
+        MENVARO_GALLERY, {.env = {"DISPLAY", "WAYLAND_DISPLAY", "MENVARO_UI=sdl", "SDL_VIDEODRIVER=offscreen",
+                                  std::string("MENVARO_UI_SCRIPT=") + MENVARO_GALLERY_SCRIPT}});
+    ASSERT_EQ(gallery.signal, 0);
+    ASSERT_EQ(gallery.status, 0) << gallery.err;
     test::PngImage png;
     ASSERT_TRUE(test::ReadPngFile(shot, png));
     ASSERT_EQ(png.w, 660);

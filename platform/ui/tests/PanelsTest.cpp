@@ -10,6 +10,7 @@
 #include "classes/FormWriter.h"
 #include "gfx/Bmp.h"
 #include "gfx/Jpeg.h"
+#include "testsupport/ChildProgram.h"
 #include "testsupport/ErrorMessage.h"
 #include "testsupport/Images.h"
 #include "testsupport/TempDir.h"
@@ -337,9 +338,11 @@ TEST_F(Panels, PictureDataScriptTurnsAJpegFileIntoFormText) {
     std::string dir = ExcludeTrailingPathDelimiter(temp.path());
     std::string jpeg = MakeJpeg(20, 10);
     WriteFileAtomic(dir + "/logo.jpg", jpeg);
-    std::string cmd = std::string("\"") + MENVARO_CMAKE_COMMAND + "\" -DIN=\"" + dir + "/logo.jpg\" -DOUT=\"" + dir +
-                      "/logo.txt\" -DINDENT=4 -P \"" + MENVARO_PICTURE_DATA_SCRIPT + "\"";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const test::TChildResult made = test::RunChild(
+        MENVARO_CMAKE_COMMAND,
+        {.args = {"-DIN=" + dir + "/logo.jpg", "-DOUT=" + dir + "/logo.txt", "-DINDENT=4", "-P",
+                  MENVARO_PICTURE_DATA_SCRIPT}});
+    ASSERT_TRUE(made.Exited(0)) << made.out << made.err;
     std::string piece = ReadFileBytes(dir + "/logo.txt");
     EXPECT_EQ(piece.rfind("    Picture.Data = {\n", 0), 0u) << piece;
     auto* f = FormFromText("object F: TForm\n  object img: TImage\n" + piece + "  end\nend\n", "piece.form");
