@@ -52,5 +52,31 @@ inline constexpr std::uint8_t kDialogAskReproduceSteps = 0x02;
 inline constexpr int kReportItemCount = 23;
 extern const char* const kReportItemKeys[kReportItemCount];
 inline constexpr std::uint32_t kAllReportItems = 0xFFFFFFFF;
+// The bit of each report item, in the report's order.
+enum TReportItem : int {
+    kItemStartDate = 0,
+    kItemNameDescription = 1,
+    kItemVersionNumber = 2,
+    kItemParameters = 3,
+    kItemExceptionDate = 4,
+    kItemExceptionAddress = 5,
+    kItemExceptionModule = 6,
+    kItemExceptionType = 7,
+    kItemExceptionMessage = 8,
+    kItemFormClass = 9,
+    kItemFormText = 10,
+    kItemControlClass = 11,
+    kItemControlText = 12,
+    kItemComputerName = 13,
+    kItemUserName = 14,
+    kItemTotalMemory = 15,
+    kItemFreeMemory = 16,
+    kItemTotalDisk = 17,
+    kItemFreeDisk = 18,
+    kItemSystemType = 19,
+    kItemSystemBuild = 20,
+    kItemSystemUpdate = 21,
+    kItemSystemLanguage = 22,
+};
 
 }  // namespace menvaro

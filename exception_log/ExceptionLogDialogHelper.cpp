@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "EConsts.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "base/Streams.h"
 #include "ui/Backend.h"
