@@ -43,6 +43,8 @@ extern const char* const kErrorCaption;
 inline constexpr UINT kStopBoxStyle = 0x242010;
 inline constexpr UINT kQuestionBoxStyle = 0x242014;  // with Yes and No
 inline constexpr UINT kInformationBoxStyle = 0x242030;
+// A filter's message: OK and the information icon.
+inline constexpr UINT kFilterMessageBoxStyle = 0x242040;
 
 // DialogFlags bits.
 inline constexpr std::uint8_t kDialogDuplicateCheck = 0x01;

@@ -6,8 +6,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,17 +18,11 @@
 #include <mutex>
 
 #include "EConsts.h"
-#include "base/Files.h"
 #include "base/NumberText.h"
 #include "base/ScopeGuard.h"
 #include "base/StrUtils.h"
 #include "base/Streams.h"
-#include "base/Strings.h"
 #include "rtl/ExceptionInfo.h"
-#include "rtl/Memory.h"
-#include "rtl/Modules.h"
-#include "rtl/Stack.h"
-#include "ui/Dialogs.h"
 #include "ui/WindowManager.h"
 
 extern char** environ;

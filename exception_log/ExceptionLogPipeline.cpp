@@ -122,8 +122,8 @@ int MatchingFilter(const TOstrelModuleOptions& options, const std::exception_ptr
 void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& options) {
     if (IsGUIApplication()) {
         const TFatalReportOutsideWait user;
-        // MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION
-        RunInReportContext([&] { LoggerMessageBox(text, options.GetText(kTextInformationCaption), 0x242040); });
+        RunInReportContext(
+            [&] { LoggerMessageBox(text, options.GetText(kTextInformationCaption), kFilterMessageBoxStyle); });
     } else {
         WriteAll(STDERR_FILENO, text + "\n");
     }
