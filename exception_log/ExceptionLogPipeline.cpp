@@ -243,6 +243,8 @@ public:
     void End();
 
 private:
+    void CountReport();
+    bool TakeReportScreenshot(std::string& file);
     TReportChoices Show();
     void ShowReport(TReportChoices& choices);
     void SaveCopySend(const TReportChoices& choices, const std::string& screenshot);
@@ -375,28 +377,14 @@ bool TReportRun::TakenByEvent() {
 // until the report is delivered.
 void TReportRun::Deliver() {
     step_ = 9;
-    {
-        TPipelineState& s = State();
-        const std::lock_guard<std::mutex> guard(s.lock);
-        ++s.count;
-    }
+    CountReport();
     // Made by the screenshot or the mail's log copy; gone once they are.
     ScopeGuard removeFolder([] { RemoveReportTemporaryFolder(); });
     std::string screenshot;
     ScopeGuard removeScreenshot([&] {
         if (!screenshot.empty()) ::unlink(screenshot.c_str());
     });
-    bool withScreenshot = false;
-    if (chosen_.Screenshot) {
-        step_ = 11;
-        try {
-            screenshot = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
-        } catch (...) {
-            // No screenshot is no reason to lose the report.
-            ReportWarningFromException(eeLogError, "Temporary folder");
-        }
-        withScreenshot = !screenshot.empty() && TakeScreenshot(screenshot);
-    }
+    const bool withScreenshot = chosen_.Screenshot && TakeReportScreenshot(screenshot);
     TReportChoices choices = Show();
     choices.Screenshot = withScreenshot && (!choices.Shown || choices.Screenshot);
     SaveCopySend(choices, choices.Screenshot ? screenshot : std::string());
@@ -406,6 +394,25 @@ void TReportRun::Deliver() {
         RemoveReportTemporaryFolder();
         RestartApplication(options_->RestartOnTerminate());
     }
+}
+
+void TReportRun::CountReport() {
+    TPipelineState& s = State();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    ++s.count;
+}
+
+// 11. Into the report's temporary folder; `file` is named even when the
+// screenshot then fails, so that what it left is removed.
+bool TReportRun::TakeReportScreenshot(std::string& file) {
+    step_ = 11;
+    try {
+        file = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
+    } catch (...) {
+        // No screenshot is no reason to lose the report.
+        ReportWarningFromException(eeLogError, "Temporary folder");
+    }
+    return !file.empty() && TakeScreenshot(file);
 }
 
 // 12 to 14. Shown or written, with the custom actions around it; the
