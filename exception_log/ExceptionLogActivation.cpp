@@ -271,10 +271,6 @@ void ApplyLoggerOptions(const TOstrelModuleOptions& options) {
     ApplyWatchdogOptions(options);
 }
 
-}  // namespace
-
-namespace {
-
 void LoggerOptionsChanged(const TOstrelModuleOptions& options) {
     // Start-up hands the options over once they are loaded.
     if (LoggerActivated()) ApplyLoggerOptions(options);

@@ -15,9 +15,9 @@ namespace menvaro {
 //
 // A notified exception becomes a stored report: options of the module that
 // raised it, filters, call stack, report text, the user's events, show or
-// write, log, clipboard, mail, terminate. The dialog, the screenshot and the
-// mail are steps of their own (ExceptionLogSteps.cpp) that later parts of
-// the logger fill; until then each records its warning.
+// write, log, clipboard, mail, terminate. The dialog is given what it shows
+// and answers the user's choices (ShowExceptionDialog); the screenshot and
+// the mail are steps of their own (ExceptionLogSteps.h).
 
 // What the notification hands the report: the faulting thread's registers
 // and stack copy as they were at the throw, and what the windows showed
