@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/CodePage.h"
@@ -138,19 +139,18 @@ DOMElement TDM::NewDocument(const char* root) {
 void TDM::SaveDocument(const std::string& fileName) {
     FinishSaving();
     // The bytes a string list of the xml text would save, made straight
-    // from the tree; the document's memory goes once its file is written.
-    pendingFile_.emplace(XmlDoc->startSave(OutputFolder + fileName, TEncoding::GBK));
+    // from the tree on the saver's thread, while this one reads and builds
+    // the next document; the tree's memory goes once its bytes are made.
+    saver_.Save(XmlDoc->detach(), OutputFolder + fileName, TEncoding::GBK);
     pendingName_ = fileName;
-    XmlDoc->loadXML("");
 }
 
 void TDM::FinishSaving() {
-    if (!pendingFile_) return;
-    // Gone before the commit, so that a failing commit is not tried twice.
-    TFileReplacement file = std::move(*pendingFile_);
-    pendingFile_.reset();
-    file.Commit();
-    WrittenFiles->Add(pendingName_);
+    if (pendingName_.empty()) return;
+    // Forgotten before waiting, so that a failed file is not waited for twice.
+    const std::string name = std::exchange(pendingName_, std::string());
+    saver_.Finish();
+    WrittenFiles->Add(name);
 }
 
 const std::string& TDM::Value(const char* field) {
