@@ -32,6 +32,9 @@ TDM::TDM(TComponent* owner)
     : TDataModule(owner) {}
 
 void TDM::DataModuleCreate(TObject*) {
+    // The engine reads the statements' rows while the exporters make the
+    // documents of those that came (see ExportAll).
+    qryPublic->SetExecuteOptions({TExecuteOption::eoAsyncFetch});
     XmlDoc = std::make_unique<DOMDocument>();
     ProjectIds = std::make_unique<TStringList>();
     EmptyFiles = std::make_unique<TStringList>();
@@ -78,6 +81,8 @@ void TDM::ExportAll(TObject*) {
         // meanwhile.
         adoCon->BeginTrans();
         ExportProjects();
+        // Each statement is read while the files before it are made.
+        qryPublic->ReadAhead(StatementsAfterProjects());
         ExportServerSocket();
         ExportAreas();
         ExportRooms();
@@ -104,6 +109,9 @@ void TDM::ExportAll(TObject*) {
     } catch (const std::exception& e) {
         Failed = true;
         FailReason = FailureText(e);
+        // The rest is not read.
+        qryPublic->Close();
+        qryPublic->ReadAhead({});
         // The files written before the failure stay.
         try {
             FinishSaving();
@@ -117,6 +125,28 @@ void TDM::ExportAll(TObject*) {
     }
 }
 
+std::vector<std::string> TDM::StatementsAfterProjects() const {
+    std::vector<std::string> texts;
+    auto perProject = [&](const dbadmin::TProductStatement& statement) {
+        for (const std::string& project : *ProjectIds) texts.push_back(statement.For(QuotedSqlText(project)));
+    };
+    texts.emplace_back(product::Areas.Sql);
+    texts.emplace_back(product::Rooms.Sql);
+    perProject(product::Dishes);
+    perProject(product::UrgentDishes);
+    perProject(product::LimitDishes);
+    for (const dbadmin::TProductStatement* s : {&product::MakeModes, &product::DishMakeModes, &product::Catsups,
+                                                 &product::DishCatsups, &product::Requests, &product::DishRequests,
+                                                 &product::Materials, &product::PingUnits, &product::ZuoFa})
+        texts.emplace_back(s->Sql);
+    perProject(product::GuqingDishes);
+    perProject(product::OptionalDishes);
+    for (const dbadmin::TProductStatement* s : {&product::Snacks, &product::CallTypes, &product::WeightDishes,
+                                                 &product::ProdPositions, &product::MachineNames})
+        texts.emplace_back(s->Sql);
+    return texts;
+}
+
 // ---- the common pattern ----
 
 bool TDM::OpenQuery(const std::string& sql, const std::string& fileName) {
@@ -125,7 +155,7 @@ bool TDM::OpenQuery(const std::string& sql, const std::string& fileName) {
     qryPublic->Close();
     qryPublic->SQL()->SetText(sql);
     qryPublic->Open();
-    if (qryPublic->RecordCount() != 0) return true;
+    if (!qryPublic->IsEmpty()) return true;
     // No file; an older file of that name stays where it is.
     EmptyFiles->Add(fileName);
     return false;

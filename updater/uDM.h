@@ -57,6 +57,10 @@ public:
     // the first exception stops the series and sets Failed.
     void ExportAll(TObject* Sender);
 
+    // The statements of the exporters after ExportProjects, in the order
+    // ExportAll runs them, for the projects it found.
+    std::vector<std::string> StatementsAfterProjects() const;
+
     void ExportProjects();
     void ExportServerSocket();
     void ExportAreas();

@@ -12,6 +12,7 @@
 
 #include "ExportFixture.h"
 #include "base/Strings.h"
+#include "testsupport/HandheldStatements.h"
 
 using namespace pelgrane;
 using namespace pelgrane::test;
@@ -263,6 +264,20 @@ TEST(Export, MissingSetMealTablesFailNothing) {
     EXPECT_EQ(files.count("snackdish.xml"), 0u);
     EXPECT_EQ(e.dm().EmptyFiles->IndexOf("snackdish.xml"), -1);
     EXPECT_EQ(files.at("calltype.xml"), "<CallType><C1>叫起</C1></CallType>\r\n");
+}
+
+// The statements read ahead are those the exporters open after the
+// projects', in their order (a text out of turn is read when it is opened,
+// only without the gain).
+TEST(Export, TheStatementsReadAheadAreThoseOfTheExportersInTheirOrder) {
+    TempDir db("db");
+    Exporter e;
+    e.Run(Database(db, kTwoProjects + std::string("INSERT INTO dishproject VALUES ('O''K', 1, 'x', NULL, NULL);")));
+    ASSERT_FALSE(e.dm().Failed) << e.dm().FailReason;
+    std::vector<std::string> expected;
+    for (const auto& s : menvaro::demo::HandheldStatements({"01", "02", "O''K"})) expected.push_back(s.sql);
+    expected.erase(expected.begin());
+    EXPECT_EQ(e.dm().StatementsAfterProjects(), expected);
 }
 
 TEST(Export, AQuoteInAProjectIdentifierIsDoubledInTheStatements) {
