@@ -266,19 +266,31 @@ std::int64_t TOstrelClientSocket::Waiting() {
     }
 }
 
-std::string TOstrelClientSocket::ReceiveAvailable() {
+std::string TOstrelClientSocket::ReceiveAvailable() { return ReceiveReply(TClock::now() + std::chrono::milliseconds(timeout_)); }
+
+std::string TOstrelClientSocket::ReceiveReply(TClock::time_point deadline) {
     TTraced trace("TOstrelClientSocket.ReceiveAvailable", {});
     std::string result;
+    std::size_t lineLength = 0;  // of the line that came last, so far
     std::int64_t waiting = Waiting();
     while (waiting > 0) {
-        std::string piece(static_cast<std::size_t>(waiting), '\0');
-        const std::int64_t n = ReceiveBuffer(piece.data(), waiting);
+        // One byte past the limit is enough to know it was passed.
+        const std::size_t room = kSocketReplyLimit + 1 - result.size();
+        std::string piece(std::min(static_cast<std::size_t>(waiting), room), '\0');
+        const std::int64_t n = ReceiveBuffer(piece.data(), static_cast<std::int64_t>(piece.size()));
         if (n > 0) {
             piece.resize(static_cast<std::size_t>(n));
             result += piece;
-            transcript_ += piece;
+            transcript_ += PrintableReplyText(piece);
+            for (char c : piece) lineLength = c == '\n' ? 0 : lineLength + 1;
+            if (result.size() > kSocketReplyLimit)
+                RaiseError("The server's reply is longer than " + std::to_string(kSocketReplyLimit) + " bytes.");
+            if (lineLength > kSocketReplyLineLimit + 1)  // its CR may still come
+                RaiseError("A line of the server's reply is longer than " + std::to_string(kSocketReplyLineLimit) +
+                           " bytes.");
         }
-        // The reply goes on as long as more comes within the quiet period.
+        // The reply goes on as long as more comes within the quiet period,
+        // but not past the deadline.
         const auto quietSince = TClock::now();
         waiting = 0;
         for (;;) {
@@ -287,6 +299,8 @@ std::string TOstrelClientSocket::ReceiveAvailable() {
             const std::int64_t left = quietPeriod_ - MsSince(quietSince);
             if (left <= 0 || !WaitReadable(left)) break;
         }
+        if (waiting > 0 && TClock::now() >= deadline)
+            RaiseError("The server's reply did not end within " + std::to_string(timeout_) + " ms.");
     }
     return trace.Result(result);
 }
@@ -294,8 +308,9 @@ std::string TOstrelClientSocket::ReceiveAvailable() {
 std::string TOstrelClientSocket::ReceiveWithTimeout() {
     TTraced trace("TOstrelClientSocket.ReceiveWithTimeout", {timeout_});
     const auto start = TClock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeout_);
     for (;;) {
-        std::string result = ReceiveAvailable();
+        std::string result = ReceiveReply(deadline);
         if (!result.empty()) return trace.Result(result);
         if (peerClosed_) RaiseError("The server closed the connection.");
         const std::int64_t left = std::int64_t{timeout_} - MsSince(start);
@@ -336,7 +351,9 @@ bool TOstrelClientSMTP::ReadReply(std::initializer_list<int> expected) {
     const std::string reply = ReceiveWithTimeout();
     std::size_t digits = 0;
     while (digits < reply.size() && reply[digits] >= '0' && reply[digits] <= '9') ++digits;
-    if (digits == 0) throw EConvertError("'" + reply.substr(0, reply.find("\r\n")) + "' is not a valid integer value");
+    if (digits == 0)
+        throw EConvertError("'" + PrintableReplyText(reply.substr(0, reply.find("\r\n"))) +
+                            "' is not a valid integer value");
     const int code = StrToInt(std::string_view(reply).substr(0, digits));
     return trace.Result(std::find(expected.begin(), expected.end(), code) != expected.end());
 }
@@ -369,6 +386,23 @@ bool TOstrelClientSMTP::SendData(std::string_view message, std::initializer_list
     }
     if (!whole || !accepted) RaiseError(Transcript());
     return trace.Result(true);
+}
+
+std::string PrintableReplyText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && c != '\r' && c != '\n' && c != '\t') || b == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string SmtpDataText(std::string_view message) {

@@ -27,6 +27,11 @@ MENVARO_EXCEPTION(EOstrelSocketError, Exception)
 inline constexpr int kSocketTimeoutMs = 30000;
 // A reply is complete when nothing more arrives for this long.
 inline constexpr int kSocketQuietPeriodMs = 1000;
+// A reply that goes on longer than this, or holds a line longer than this
+// (without its line end), is an error: a server that never ends its reply
+// cannot keep the report waiting or fill the memory.
+inline constexpr std::size_t kSocketReplyLimit = std::size_t{64} << 10;
+inline constexpr std::size_t kSocketReplyLineLimit = 1000;
 // Text goes out in pieces of this size, so that progress can be shown.
 inline constexpr std::size_t kSocketSendPieceSize = 1024;
 
@@ -66,11 +71,15 @@ public:
     std::int64_t ReceiveBuffer(void* buffer, std::int64_t size);
     // What is waiting now, and whatever follows until the quiet period
     // passes without more; "" when nothing is waiting. Added to the
-    // transcript.
+    // transcript, its control characters other than line ends and tabs
+    // written "\xNN". Still more coming after the time-out, a reply longer
+    // than kSocketReplyLimit or a line longer than kSocketReplyLineLimit is
+    // an error.
     std::string ReceiveAvailable();
     // ReceiveAvailable, waiting up to the time-out for the first bytes:
     // "Socket timeout." when none came, and an error as well when the
-    // server closed the connection without a word.
+    // server closed the connection without a word. The whole reply must
+    // have come within the time-out.
     std::string ReceiveWithTimeout();
     // One datagram, added to the transcript; "Socket timeout." at the
     // deadline.
@@ -107,6 +116,8 @@ private:
     void Abandon();
     // Abandon, then the error of a failed call.
     [[noreturn]] void Fail(const char* call, int error);
+    // ReceiveAvailable for a reply that must have come by `deadline`.
+    std::string ReceiveReply(std::chrono::steady_clock::time_point deadline);
     // Waits up to `ms` until the socket is readable (or in error).
     bool WaitReadable(std::int64_t ms);
     // The count waiting; when none is though the socket is readable, an
@@ -141,7 +152,8 @@ public:
     void Connect() override;
     // A timed receive; whether the code its text begins with (the first
     // line's, for a reply of several lines) is one of `expected`. A reply
-    // that does not begin with a digit raises EConvertError.
+    // that does not begin with a digit raises EConvertError with the first
+    // line's printable text.
     bool ReadReply(std::initializer_list<int> expected);
     // False for an empty line, and nothing is sent. Otherwise the line,
     // ended by CR LF, then its reply; a line that did not go out whole or a
@@ -155,6 +167,10 @@ public:
     // trace show only the message's size, never its text.
     bool SendData(std::string_view message, std::initializer_list<int> expected);
 };
+
+// A server's text as a message may show it: every control character but
+// CR, LF and TAB, and DEL, written "\xNN" (a NUL would end the text).
+std::string PrintableReplyText(std::string_view text);
 
 // The message as it travels after DATA (RFC 5321 transparency): CR, LF and
 // CR LF each become CR LF, a line that begins with "." gets another one in

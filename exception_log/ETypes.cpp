@@ -26,6 +26,7 @@
 #include "classes/ClassBuilder.h"
 #include "registry/RegistryStore.h"
 #include "rtl/FatalSignals.h"
+#include "rtl/Modules.h"
 
 namespace menvaro {
 
@@ -236,7 +237,8 @@ void SaveTraceNow() {
     if (t.enabled) WriteTraceFile(t, false);
 }
 
-std::string TraceFileName() { return ChangeFileExt(ExeName(), ".log"); }
+// The program's file as it was at start-up: one replaced since keeps its trace.
+std::string TraceFileName() { return ChangeFileExt(ProgramFile(), ".log"); }
 
 std::vector<std::string> TraceLines() {
     TTraceState& t = Trace();
@@ -565,7 +567,9 @@ void TOstrelModuleOptions::Assign(const TOstrelModuleOptions* source) {
         TraceCall("TOstrelModuleOptions.Assign", {moduleName_, nullptr});
     if (!source) throw EConvertError(kAssignNilOptionsMessage);
     if (source == this) return;
+    // The changes are told once the source is let go.
     const auto updating = Updating();
+    const std::lock_guard<std::recursive_mutex> reading(source->valuesLock_);
     filterClasses_.Assign(source->filterClasses_);
     filterMessages_.Assign(source->filterMessages_);
     for (int i = 0; i < kOstrelTextCount; ++i) SetText(i, source->GetText(i));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -348,11 +349,18 @@ protected:
 private:
     template <class T>
     void Store(T& field, const T& v) {
-        if (field == v) return;
-        field = v;
+        {
+            const std::lock_guard<std::recursive_mutex> guard(valuesLock_);
+            if (field == v) return;
+            field = v;
+        }
         Changed();
     }
 
+    // Held while a value is written, and while Assign reads the object as
+    // its source: a report that copies the options in another thread (the
+    // watchdog's) sees each value whole.
+    mutable std::recursive_mutex valuesLock_;
     bool notifyOnChange_;
     int updateCount_ = 0;
     std::string senderAddress_;

@@ -72,10 +72,7 @@ std::vector<std::string> ReadCommandLine() {
 const TStartInfo& StartInfo() {
     static const TStartInfo info = [] {
         TStartInfo i;
-        try {
-            i.program = ExeName();
-        } catch (...) {
-        }
+        i.program = ProgramFile();
         std::vector<std::string> args = ReadCommandLine();
         if (!args.empty()) i.parameters.assign(args.begin() + 1, args.end());
         char buf[4096];
@@ -380,7 +377,7 @@ void ReportWarning(TOstrelLogErrorCode code, const std::string& message) {
     DebuggerOutput(line);
     if (code == eeEmailSMTPError && w.smtpWindowOpen) {
         try {
-            MessageBox(0, message, kErrorCaption, kStopBoxStyle);
+            LoggerMessageBox(message, kErrorCaption, kStopBoxStyle);
         } catch (...) {
             // A box that cannot be shown leaves the warning recorded.
         }
@@ -415,6 +412,19 @@ std::string LastWarningMessage() {
 }
 
 void SetSmtpProgressWindowOpen(bool open) { Warning().smtpWindowOpen = open; }
+
+// ---- the logger's own message boxes
+
+namespace {
+constinit std::atomic<TLoggerBoxRoute> boxRoute{nullptr};
+}
+
+void SetLoggerBoxRoute(TLoggerBoxRoute route) { boxRoute.store(route); }
+
+int LoggerMessageBox(const std::string& text, const std::string& caption, UINT flags) {
+    if (const TLoggerBoxRoute route = boxRoute.load()) return route(text, caption, flags);
+    return MessageBox(0, text, caption, flags);
+}
 
 // ---- internal errors
 
@@ -458,13 +468,12 @@ void ReportInternalError(std::string_view section, const void* address) noexcept
         if (!IsTraceEnabled()) return;
         const std::string text = "Error: '" + message +
                                  "'\r\n\r\nSend the information about this error to the authors of the logger?";
-        if (MessageBox(0, text, kInternalBugCaption, kQuestionBoxStyle) != IDYES) return;
+        if (LoggerMessageBox(text, kInternalBugCaption, kQuestionBoxStyle) != IDYES) return;
         const std::string traceFile = TraceFileName();
         if (SendTraceToAuthors(text, traceFile)) return;
-        MessageBox(0,
-                   "The error information could not be sent. Please send the file\r\n\"" + traceFile +
-                       "\"\r\nby hand to " + kAuthorsMailAddress + ".",
-                   kInformationCaption, kInformationBoxStyle);
+        LoggerMessageBox("The error information could not be sent. Please send the file\r\n\"" + traceFile +
+                             "\"\r\nby hand to " + kAuthorsMailAddress + ".",
+                         kInformationCaption, kInformationBoxStyle);
     } catch (...) {
         // The report of a failure must not fail in turn.
     }

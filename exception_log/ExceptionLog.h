@@ -21,6 +21,7 @@
 
 #include "EDebugData.h"
 #include "ETypes.h"
+#include "ExceptionLogFirstAid.h"
 #include "base/DateTime.h"
 #include "base/FileLock.h"
 #include "classes/Messages.h"
@@ -30,29 +31,6 @@
 namespace menvaro {
 
 // ========================================================== core helpers
-
-// ---- text without allocation
-
-// A fixed buffer written without allocating; what does not fit is cut.
-class TFixedText {
-public:
-    TFixedText(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {}
-    void Add(std::string_view s);
-    void Add(char c, std::size_t count = 1);
-    // Each character below 32 as a blank.
-    void AddBlanked(std::string_view s);
-    // Upper-case hexadecimal, at least `digits` digits.
-    void Hex(std::uint64_t v, int digits);
-    void Decimal(std::int64_t v);
-    std::size_t Size() const { return size_; }
-    std::string_view View() const { return {buffer_, size_}; }
-    void Clear() { size_ = 0; }
-
-private:
-    char* buffer_;
-    std::size_t capacity_;
-    std::size_t size_ = 0;
-};
 
 // ---- the process as it started
 
@@ -183,6 +161,16 @@ TOstrelLogErrorCode LastWarningCode();
 std::string LastWarningMessage();
 // Kept by the SMTP progress window.
 void SetSmtpProgressWindowOpen(bool open);
+
+// ---- the logger's own message boxes
+
+// The boxes the logger shows itself (an SMTP warning, an internal error, a
+// filter's message) go through the route while one is set: the report in
+// progress has its windows shown by the dialog helper. Without one, they
+// show in this process.
+using TLoggerBoxRoute = int (*)(const std::string& text, const std::string& caption, UINT flags);
+void SetLoggerBoxRoute(TLoggerBoxRoute route);
+int LoggerMessageBox(const std::string& text, const std::string& caption, UINT flags);
 
 // ---- internal errors
 
@@ -515,13 +503,9 @@ std::uintptr_t FollowImportThunk(std::uintptr_t address);
 
 // What the scan reads. A read answers false when any byte of the range
 // cannot be read; the buffer is then not to be used.
-class IOstrelMemory {
+class IOstrelMemory : public IOstrelMemoryReader {
 public:
     virtual ~IOstrelMemory() = default;
-    virtual bool Read(std::uintptr_t address, void* buffer, std::size_t size) const = 0;
-    // False where no code can be (a return address points into code):
-    // such a stack value is passed over unread.
-    virtual bool IsCode(std::uintptr_t /*address*/) const { return true; }
 };
 
 // This process's memory through the probe: whatever is readable.
@@ -688,10 +672,7 @@ void AppendCreationStack(TOstrelStackList& stack, std::uint64_t threadId, TOstre
 // reported address was moved back from a return point to its call, entry 0
 // goes when a later entry has its address.
 void RemoveDuplicateTop(TOstrelStackList& stack, bool addressFromReturnPoint);
-// The length of the call instruction that ends at `returnPoint` (5 for a
-// direct call, 6 for one through the global offset table, ...); 0 when the
-// bytes before it are no call.
-std::size_t CallLengthBefore(const IOstrelMemory& memory, std::uintptr_t returnPoint);
+// CallLengthBefore (the call before a return address): in the first aid.
 
 // =========================================================== report text
 //
@@ -700,21 +681,6 @@ std::size_t CallLengthBefore(const IOstrelMemory& memory, std::uintptr_t returnP
 // section. The log reader splits reports at the header line and finds items
 // by their numbers, so the layout is a file format: every line ends in
 // CR LF. The captions are the options' texts.
-
-// The registers of x86-64 as the CPU section shows them.
-struct TOstrelRegisters {
-    std::uint64_t Rax = 0, Rbx = 0, Rcx = 0, Rdx = 0, Rsi = 0, Rdi = 0, Rbp = 0, Rsp = 0;
-    std::uint64_t R8 = 0, R9 = 0, R10 = 0, R11 = 0, R12 = 0, R13 = 0, R14 = 0, R15 = 0;
-    std::uint64_t Rip = 0, EFlags = 0;
-};
-// The registers a hook or a signal handler copied, as a report shows them.
-inline TOstrelRegisters RegistersOf(const TMachineRegisters& m) {
-    TOstrelRegisters r;
-    r.Rax = m.Rax, r.Rbx = m.Rbx, r.Rcx = m.Rcx, r.Rdx = m.Rdx, r.Rsi = m.Rsi, r.Rdi = m.Rdi;
-    r.Rbp = m.Rbp, r.Rsp = m.Rsp, r.R8 = m.R8, r.R9 = m.R9, r.R10 = m.R10, r.R11 = m.R11;
-    r.R12 = m.R12, r.R13 = m.R13, r.R14 = m.R14, r.R15 = m.R15, r.Rip = m.Rip, r.EFlags = m.EFlags;
-    return r;
-}
 
 // What a report says of the machine, the program and the clock, asked each
 // time a report is made.
@@ -832,12 +798,6 @@ std::string BlankControlCharacters(std::string_view s);
 // The parts of a report; each also fills the context's outputs.
 std::string BuildReportHeader(TOstrelReportContext& context);
 std::string BuildCpuText(const TOstrelReportContext& context);
-// The CPU section into a fixed buffer (the first aid writes it in a signal
-// handler): the registers ("????" without them), then 16 stack slots from
-// `stackPointer` beside the 256 bytes at `address`, as `memory` reads them.
-void WriteCpuText(TFixedText& text, const TOstrelRegisters* registers, std::uintptr_t stackPointer,
-                  std::uintptr_t address, const IOstrelMemory& memory, std::string_view registersCaption,
-                  std::string_view stackCaption, std::string_view memoryCaption);
 // The application section of a report (items 1.1 to 1.4) on its own.
 std::string BuildApplicationSection(const TOstrelModuleOptions& options);
 std::string BuildCallStackTable(const TOstrelModuleOptions& options, const TOstrelStackList& stack);
@@ -866,29 +826,16 @@ void CopyReportToClipboard(const std::string& text);
 
 // ============================================================= first aid
 //
-// A fatal signal may stop a thread that holds a lock the full report needs
-// (the allocator's, the loader's, one of the logger's). So its handler
-// first writes a short report by itself, by async-signal-safe means only
-// (no allocation, no lock but the log's own lock file): the application
-// and exception sections, the call stack's return addresses with their
-// modules, the registers and the stack and memory dump, added to the log as
-// the full report would be. The full report replaces it when it is saved;
-// a report that is not to be logged (a filter, the user's event) takes it
-// away again. The texts it uses are taken from the logger's own options
-// beforehand.
-
-
-// The exception a fatal signal stands for: its type and message. A fault
-// names the address it touched; a signal sent by another process names the
-// sender. `module` is the file name of the module at the instruction.
-void WriteSignalException(const TThreadState& state, std::string_view module, TFixedText& type, TFixedText& message);
+// The signal-safe part is ExceptionLogFirstAid.h. The texts it uses are
+// taken from the logger's own options beforehand; the full report replaces
+// its short report when it is saved, and a report that is not to be logged
+// (a filter, the user's event) takes it away again.
 
 // Takes the logger's own options for the first aid: the log file and its
 // cap, whether a log is kept, the texts and the application section. Run at
-// start-up and whenever those options change.
+// start-up (with the options' defaults first, before they are read) and
+// whenever those options change.
 void PrepareFirstAid(const TOstrelModuleOptions& options);
-// The handler's part: writes the short report when the options keep a log.
-void FatalSignalFirstAid(const TThreadState& state);
 
 // The short report of the fatal signal being reported and the log it went
 // to; empty when none was written. Taken once.
@@ -897,9 +844,6 @@ struct TProvisionalReport {
     std::string LogFile;
 };
 TProvisionalReport TakeProvisionalReport();
-// Takes one report equal to `report` out of a log (under its lock); false
-// when the log could not be changed.
-bool RemoveLoggedReport(const std::string& logFile, const std::string& report);
 
 // ============================================================= crash log
 //
@@ -912,10 +856,12 @@ bool RemoveLoggedReport(const std::string& logFile, const std::string& report);
 // full disk while saving keeps the reports logged before, and two programs
 // saving at once keep each other's.
 
-inline constexpr const char* kLogReportStart = "OstrelLog ";
-inline constexpr const char* kLogReportEnd = "\r\n\r\n\r\n\r\n";
+// (kLogReportStart and kLogReportEnd are in ExceptionLogFirstAid.h.)
 
 std::string LogLockFileName(const std::string& logFile);
+// Takes one report equal to `report` out of a log (under its lock); false
+// when the log could not be changed (the last warning says why).
+bool RemoveLoggedReport(const std::string& logFile, const std::string& report);
 // The file a log's name stands for: a link is followed, so that it stays
 // a link and the file it names is the one replaced.
 std::string LogTarget(const std::string& fileName);
@@ -1009,6 +955,9 @@ struct TOstrelNotifyParams {
     // The faulting thread is stopped (a fatal signal, a freeze): calls the
     // report would queue to it run in the reporting thread instead.
     bool CallsRunHere = false;
+    // The program's windows may not be usable (a fatal signal, a freeze):
+    // the report's dialogs and boxes are shown by the dialog helper.
+    bool DialogsInHelper = false;
     // The short report a fatal signal's handler logged, which this one replaces.
     TProvisionalReport Provisional;
 };
@@ -1027,13 +976,20 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
 
 // The steps later parts fill. Each answers true when it did its work.
 bool ShowExceptionDialog(TOstrelReportContext& context);
-bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy, bool withScreenshot);
+// The files that go with a report's mail; "" for one that is not there.
+struct TReportAttachments {
+    std::string LogCopy;  // the copy of the log (none with LogInBody)
+    std::string Screenshot;
+};
+bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy, const TReportAttachments& files);
 // Takes the screenshot into `file`; false when there is none.
 bool TakeScreenshot(const std::string& file);
 // Where a report's temporary files go (its screenshot, the log copy it
 // mails): a folder of the process's own, made with mkdtemp (mode 0700) on
-// first use in a report, and removed with what is left in it once the
-// report has sent or given up its files.
+// first use in a report (EInOutError when it cannot be made), and removed
+// with what is left in it on every road out of the report: once it has
+// sent or given up its files, before the program ends at the user's
+// choice, and by the fatal signal's last aid when its report is given up.
 std::string ReportTemporaryFolder();
 void RemoveReportTemporaryFolder() noexcept;
 
@@ -1108,8 +1064,20 @@ MENVARO_EXCEPTION(EExternalException, EExternal)  // SIGABRT
 // The watchdog's report; its message is FreezeMessage.
 MENVARO_EXCEPTION(EFrozenApplication, Exception)
 
+// Start-up first installs the fatal signals' handlers (InstallFatalSignalReports,
+// which a program may also call earlier): from then on every fatal signal
+// leaves at least the short report, written by the handler itself to the log
+// the options name (their defaults until they are read). The full report
+// follows once start-up has finished.
+void InstallFatalSignalReports();
 void InitializeLogger();
 void FinalizeLogger();
+// The points of start-up where a test may hold it (StartupHoldSlot, set
+// before the logger starts, from a program's .preinit_array): right after
+// the handlers are installed (nothing prepared for them yet), after the
+// options are read, after the hooks.
+enum TStartupPoint : int { kStartupHandlersInstalled = 1, kStartupOptionsRead = 2, kStartupHooksInstalled = 3 };
+extern std::atomic<void (*)(int point)> StartupHoldSlot;
 bool LoggerActivated();
 // The watchdog runs while the logger's own options have Active and
 // FreezeCheck on and a FreezeTimeout above 0 (their setters start and stop

@@ -26,11 +26,19 @@ namespace menvaro {
 EExternal::EExternal(std::string message, std::uintptr_t address)
     : Exception(std::move(message)), address_(address) {}
 
+constinit std::atomic<void (*)(int point)> StartupHoldSlot{nullptr};
+
 namespace {
 
 using namespace std::chrono_literals;
 
+void HoldStartup(TStartupPoint point) {
+    if (auto hold = StartupHoldSlot.load()) hold(point);
+}
+
 constinit std::atomic<bool> activated{false};
+// The whole start-up has run: a fatal signal gets its full report.
+constinit std::atomic<bool> startupFinished{false};
 constinit std::terminate_handler previousTerminate = nullptr;
 // The logger's own Active and FreezeTimeout as the other threads read them;
 // written whenever those options change.
@@ -68,6 +76,7 @@ TOstrelNotifyParams StoppedThreadParams(const TThreadState& s) {
     params.Stack.Bytes.assign(reinterpret_cast<const char*>(s.Stack), s.StackSize);
     params.ThreadId = s.ThreadId;
     params.CallsRunHere = true;
+    params.DialogsInHelper = true;
     return params;
 }
 
@@ -77,7 +86,9 @@ TOstrelNotifyParams StoppedThreadParams(const TThreadState& s) {
 void ReportFatalSignal(const TThreadState& state) {
     TOstrelNotifyParams params = StoppedThreadParams(state);
     params.Provisional = TakeProvisionalReport();
-    if (!OstrelLogInstalled()) return;
+    // During start-up the short report is all: what the full one needs is
+    // still being made, by the thread the signal may have stopped.
+    if (!startupFinished.load() || !OstrelLogInstalled()) return;
     try {
         if (!AdmitNotification(5000, state.ThreadId)) return;
         ScopeGuard end([] { EndNotification(); });
@@ -90,18 +101,22 @@ void ReportFatalSignal(const TThreadState& state) {
 
 // An exception no handler caught: reported from its throw record (the
 // stack is still whole here); then the process ends, never through abort,
-// so that no second report follows.
+// so that no second report follows. Terminate without an exception (a pure
+// virtual call, a joinable thread destroyed, a direct call) goes on as
+// without the logger, to the run-time's handler and abort: the fatal
+// signal's report then names it, with the stack of the calling thread.
 // With the logger switched off (Active false) it ends as it would without
 // the logger.
 [[noreturn]] void HookedTerminate() {
     static std::atomic<bool> once{false};
-    if (!loggerActive.load()) {
+    const std::exception_ptr e = std::current_exception();
+    if (!loggerActive.load() || !e) {
         if (previousTerminate) previousTerminate();
         std::abort();
     }
     if (!once.exchange(true) && OstrelLogInstalled()) {
         try {
-            if (std::exception_ptr e = std::current_exception()) ExceptionManager(e);
+            ExceptionManager(e);
         } catch (...) {
         }
     }
@@ -127,8 +142,16 @@ struct TFreezeThread {
     }
 };
 
-std::mutex freezeLock;
-std::shared_ptr<TFreezeThread> freezeThread;
+// Kept past the static objects' destruction: the logger's shut-down, which
+// stops the watchdog, runs after it.
+std::mutex& FreezeLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::shared_ptr<TFreezeThread>& FreezeThread() {
+    static auto* thread = new std::shared_ptr<TFreezeThread>;
+    return *thread;
+}
 
 void ReportFreeze() {
     const auto mainThread = static_cast<std::uint64_t>(::getpid());
@@ -139,7 +162,10 @@ void ReportFreeze() {
     if (!CopyThreadState(mainThread, 200, state) || state.Registers.Rip == 0 || state.Registers.Rsp == 0) return;
     TOstrelNotifyParams params = StoppedThreadParams(state);
     auto record = LoggerRecord();
-    const std::string message = record && record->Options ? record->Options->FreezeMessage() : kDefaultFreezeMessage;
+    // The options as they are now, copied whole: the program may change them meanwhile.
+    const TOwned<TOstrelModuleOptions> now(Create<TOstrelModuleOptions>("", false));
+    if (record && record->Options) now->Assign(record->Options.get());
+    const std::string message = record && record->Options ? now->FreezeMessage() : kDefaultFreezeMessage;
     InternalExceptNotify(std::make_exception_ptr(EFrozenApplication(message)), state.Registers.Rip, false, params);
     SetReportInProgress(nullptr);
 }
@@ -178,9 +204,9 @@ void FreezeExecute(TFreezeThread& self) {
 }  // namespace
 
 void StartFreezeThread() {
-    const std::lock_guard<std::mutex> guard(freezeLock);
+    const std::lock_guard<std::mutex> guard(FreezeLock());
     auto record = LoggerRecord();
-    if (freezeThread || InsideDevelopmentEnvironment() || !record || !record->Options ||
+    if (FreezeThread() || InsideDevelopmentEnvironment() || !record || !record->Options ||
         !record->Options->Active() || !record->Options->FreezeWatchdogOn())
         return;
     freezeTimeoutMs.store(record->Options->FreezeTimeoutMs());
@@ -188,14 +214,14 @@ void StartFreezeThread() {
     // The thread holds its own share: one stopped from inside its own
     // report (an event handler that switches it off) is left to end alone.
     self->thread = std::thread([self] { FreezeExecute(*self); });
-    freezeThread = std::move(self);
+    FreezeThread() = std::move(self);
 }
 
 void StopFreezeThread() {
     std::shared_ptr<TFreezeThread> self;
     {
-        const std::lock_guard<std::mutex> guard(freezeLock);
-        self = std::move(freezeThread);
+        const std::lock_guard<std::mutex> guard(FreezeLock());
+        self = std::move(FreezeThread());
     }
     if (!self) return;
     {
@@ -211,8 +237,8 @@ void StopFreezeThread() {
 }
 
 bool FreezeThreadRunning() {
-    const std::lock_guard<std::mutex> guard(freezeLock);
-    return freezeThread != nullptr;
+    const std::lock_guard<std::mutex> guard(FreezeLock());
+    return FreezeThread() != nullptr;
 }
 
 namespace {
@@ -257,8 +283,24 @@ void TOstrelModuleOptionsEx::SetFreezeCheck(bool v) {
     if (changed && OfLoggerModule()) ApplyWatchdogOptions(*this);
 }
 
+void InstallFatalSignalReports() {
+    if (FatalSignalHandlersInstalled()) return;
+    // The handlers come first: until a setup is published, the first aid
+    // makes its own from the options' defaults (the program's own log).
+    InstallFatalSignalHandlers(&ReportFatalSignal, &FatalSignalFirstAid, &FatalSignalLastAid);
+    HoldStartup(kStartupHandlersInstalled);
+    // Then the same defaults with the application section, until the
+    // options are read.
+    if (!FirstAidSetupPublished()) {
+        const TOwned<TOstrelModuleOptions> defaults(Create<TOstrelModuleOptions>(ProgramPath(), false));
+        PrepareFirstAid(*defaults);
+    }
+}
+
 void InitializeLogger() {
     if (activated.load()) return;
+    // First: from here on every fatal signal leaves a report.
+    InstallFatalSignalReports();
     if (IsDebuggerAttached()) EnableTrace();
     TraceCall("InitializeLogger", {}, 2);
     ProgramPath();
@@ -266,11 +308,16 @@ void InitializeLogger() {
     CreateOstrelModulesList();
     auto record = LoggerRecord();
     if (!record || !record->CarriesDebugData) {
-        // No container: every handler stays as it was.
+        // No container: every handler goes back to what it was.
+        RemoveFatalSignalHandlers();
+        ReleaseAlternateSignalStack();
         DestroyOstrelModulesList();
         TraceCall("InitializeLogger", {}, -2);
         return;
     }
+    // The short report follows the options from now on.
+    PrepareFirstAid(*record->Options);
+    HoldStartup(kStartupOptionsRead);
     // The blocks the other modules read, each of one byte 0 until published;
     // kept open while the logger runs.
     CreateOwnSharedBlocks();
@@ -279,16 +326,18 @@ void InitializeLogger() {
     InstallOstrelLog();
     activated.store(true);
     // The options as loaded: published, and the watchdog started when they
-    // ask for it. Last, once a report has all it needs: from now on every
-    // fatal signal is reported.
+    // ask for it.
     ApplyLoggerOptions(*record->Options);
-    InstallFatalSignalHandlers(&ReportFatalSignal, &FatalSignalFirstAid);
+    HoldStartup(kStartupHooksInstalled);
+    // From now on a fatal signal gets its full report.
+    startupFinished.store(true);
     TraceCall("InitializeLogger", {}, -2);
 }
 
 void FinalizeLogger() {
     // First: nothing new is reported.
     if (!activated.exchange(false)) return;
+    startupFinished.store(false);
     TraceCall("FinalizeLogger", {}, 2);
     StopFreezeThread();
     RemoveFatalSignalHandlers();

@@ -59,6 +59,13 @@ const TOstrelFunctionInfo* TOstrelFunctionsList::FindExportedFunction(std::uintp
 
 namespace {
 
+// The file a module is read from. The program's is opened through
+// /proc/self/exe, which still reaches the file the program was started
+// from when it has been replaced or deleted since (a package upgrade).
+std::string ImageFileOf(const TLoadedModule& module) {
+    return module.Kind == TModuleKind::mkProgram ? std::string("/proc/self/exe") : module.Path;
+}
+
 // The loaded image and its file are the same build: a file replaced on
 // disk since the module was loaded would give wrong names.
 bool FileIsLoadedImage(const TLoadedModule& loaded, const TElfFile& file) {
@@ -121,7 +128,7 @@ std::uintptr_t FollowImportThunk(std::uintptr_t address, const IOstrelMemory& me
 
 bool LoadExportedFunctions(const TLoadedModule& module, TOstrelFunctionsList& list) {
     try {
-        const TElfFile file(module.Path);
+        const TElfFile file(ImageFileOf(module));
         if (!FileIsLoadedImage(module, file)) return false;
         struct TCandidate {
             TOstrelFunctionInfo info;
@@ -281,7 +288,7 @@ bool LoadDebugInformation(TOstrelModuleInfo& record) {
     bool result = false;
     std::string damage;
     try {
-        const TElfFile file(record.Image.Path);
+        const TElfFile file(ImageFileOf(record.Image));
         TOstrelData data;
         if (FileIsLoadedImage(record.Image, file) && ReadOstrelContainer(file, data, damage, kOptionsPrefix)) {
             std::size_t at = 0, size = 0;
@@ -376,7 +383,7 @@ void TOstrelModuleInfo::LoadDebugData() const {
     TraceCall("LoadDebugData", {Image.Path}, 2);
     std::string damage;
     try {
-        const TElfFile file(Image.Path);
+        const TElfFile file(ImageFileOf(Image));
         TOstrelData data;
         if (FileIsLoadedImage(Image, file) && ReadOstrelContainer(file, data, damage)) {
             std::string debugData;

@@ -146,6 +146,16 @@ TCollapsedLayout CollapsedLayout(const std::vector<std::string>& lines, const st
     return out;
 }
 
+TCollapsedLayout KeepMessageClear(const TCollapsedLayout& layout, int messageHeight, int nonClientHeight,
+                                  int extraHeight) {
+    TCollapsedLayout out = layout;
+    out.Message.Bottom = out.Message.Top + std::max(layout.Message.Height(), messageHeight);
+    const int buttonsTop = layout.Height - nonClientHeight - extraHeight - 32;
+    const int needed = layout.Message.Top + messageHeight + kMessageButtonsGap;
+    if (buttonsTop < needed) out.Height += needed - buttonsTop;
+    return out;
+}
+
 TDialogControlsLayout SizeLayout(int cx, int cy, int extra) {
     TDialogControlsLayout l;
     const int y = cy - extra - 32;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,13 @@ struct TDialogPlacement {
     friend bool operator==(const TDialogPlacement&, const TDialogPlacement&) = default;
 };
 
+// A row of the call-stack or modules list.
+struct TDialogListRow {
+    int Image = 0;  // 0 "DLL", 1 "BPL", 2 "VCL", 3 "PAS"
+    std::array<std::string, 6> Columns;
+    friend bool operator==(const TDialogListRow&, const TDialogListRow&) = default;
+};
+
 // One set for the whole process: the report in progress fills it before
 // the dialog opens and reads the check states after it closed.
 struct TOstrelDialogState {
@@ -67,6 +75,9 @@ struct TOstrelDialogState {
     // What the lists show: the report's call stack and the modules list.
     std::vector<TOstrelDebugInfo> CallStack;
     std::vector<std::shared_ptr<const TOstrelModuleInfo>> Modules;
+    // The lists' rows when they were made elsewhere (the dialog helper is
+    // given them); without them they are made from CallStack and Modules.
+    std::optional<std::vector<TDialogListRow>> StackRows, ModuleListRows;
     // The steps the user described (the request dialog); cleared at the
     // start of each report.
     std::string RequestText;
@@ -124,6 +135,18 @@ struct TDialogMetrics {
 TCollapsedLayout CollapsedLayout(const std::vector<std::string>& lines, const std::function<int(const std::string&)>& width,
                                  const TDialogMetrics& metrics);
 
+// Space kept between the message's last line and the buttons' row.
+inline constexpr int kMessageButtonsGap = 4;
+// The collapsed dialog made tall enough for the message as its control
+// shows it, `messageHeight` high with its lines wrapped: the Part's own
+// figures put the buttons (SizeLayout's row at cy - extra height - 32) over
+// a message of two lines or more when both check boxes show. The dialog
+// grows until that row lies kMessageButtonsGap below the message, and the
+// message's control holds the whole message; otherwise nothing changes.
+// `nonClientHeight`: the window's height less its client area's.
+TCollapsedLayout KeepMessageClear(const TCollapsedLayout& layout, int messageHeight, int nonClientHeight,
+                                  int extraHeight);
+
 // Where the controls go for a client area of cx x cy.
 struct TDialogControlsLayout {
     TRect Tab, Message;  // Message: only while details show
@@ -137,11 +160,6 @@ TRect PageControlRect(const TRect& display, const TRect& page);
 
 // ============================================================ list rows
 
-struct TDialogListRow {
-    int Image = 0;  // 0 "DLL", 1 "BPL", 2 "VCL", 3 "PAS"
-    std::array<std::string, 6> Columns;
-    friend bool operator==(const TDialogListRow&, const TDialogListRow&) = default;
-};
 enum : int { kImageDLL = 0, kImageBPL = 1, kImageVCL = 2, kImagePAS = 3 };
 // An address as 8 hexadecimal digits (more when it needs them).
 std::string DialogAddressText(std::uintptr_t address);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "ExceptionLogDialog.h"
+#include "ExceptionLogDialogHelper.h"
 #include "base/Files.h"
 #include "gfx/Bitmap.h"
 #include "ui/CheckBox.h"
@@ -112,6 +113,13 @@ public:
         if (IsWindow(h)) ShowWindow(h, SW_HIDE);
     }
     void EndDialog() { ended_ = true; }
+    // The window's style as it is made and as SetResizable changes it.
+    std::uint32_t DialogStyle() const {
+        std::uint32_t style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+        if (!Skinned()) style |= WS_SYSMENU;
+        if (resizable_) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+        return style;
+    }
     bool Ended() const { return ended_; }
 
 protected:
@@ -130,9 +138,7 @@ protected:
         TCustomControl::CreateParams(p);
         p.Parent = 0;
         p.Caption = caption_;
-        p.Style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
-        if (!Skinned()) p.Style |= WS_SYSMENU;
-        if (resizable_) p.Style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+        p.Style = DialogStyle();
         p.PaintsOwnFrame = Skinned();
         p.ClassName = "#32770";  // the class name of a dialog
     }
@@ -272,6 +278,8 @@ public:
         message_->SetAutoSize(false);
         message_->SetAlignment(taCenter);
         message_->SetWordWrap(true);
+        // The exception's own text: an "&" in it is shown, not taken for an accelerator.
+        message_->SetShowAccelChar(false);
         message_->SetName("Message");
         ok_ = AddButton(2, o.GetText(12), 0, 0);
         ok_->SetName("OK");
@@ -411,6 +419,11 @@ private:
             m.SmallCaption = GetSystemMetrics(SM_CYSMCAPTION);
             m.LineHeight = c.TextHeight("Wg");
             collapsed_ = CollapsedLayout(lines, [&](const std::string& s) { return c.TextWidth(s); }, m);
+            // The message as its control wraps it, clear of the buttons.
+            TRect wrapped = Bounds(0, 0, collapsed_.Message.Width(), 0);
+            c.DrawText(state_.DialogMessage, wrapped, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_EXPANDTABS | DT_NOPREFIX);
+            const TRect frame = WindowFrameInsets(DialogStyle(), 0, true);
+            collapsed_ = KeepMessageClear(collapsed_, wrapped.Height(), frame.Top + frame.Bottom, state_.ExtraHeight);
             const TRect screen = GetScreenRect();
             SetBounds(screen.Left + (screen.Width() - collapsed_.Width) / 2,
                       screen.Top + (screen.Height() - collapsed_.Height) / 2, collapsed_.Width, collapsed_.Height);
@@ -526,7 +539,10 @@ private:
                 c->SetWidth(widths[static_cast<std::size_t>(i)]);
                 if ((stack && i == 5) || (!stack && (i == 3 || i == 4))) c->SetAlignment(taRightJustify);
             }
-            for (const TDialogListRow& row : stack ? CallStackRows(state_.CallStack) : ModuleRows(state_.Modules)) {
+            const auto& given = stack ? state_.StackRows : state_.ModuleListRows;
+            const std::vector<TDialogListRow> rows =
+                given ? *given : stack ? CallStackRows(state_.CallStack) : ModuleRows(state_.Modules);
+            for (const TDialogListRow& row : rows) {
                 TListItem* item = list->AddItem();
                 item->SetCaption(row.Columns[0]);
                 for (int i = 1; i < 6; ++i) item->SubItems().Add(row.Columns[static_cast<std::size_t>(i)]);
@@ -568,15 +584,16 @@ public:
         SetBounds(screen.Left + (screen.Width() - 480) / 2, screen.Top + (screen.Height() - 270) / 2, 480, 270);
         auto* label = Add<TLabel>(nullptr, 12, 12, 440, 14);
         label->SetCaption(o.GetText(60));
-        memo_ = Add<TMemo>(nullptr, 12, 28, 456, 190);
+        // The text ends above the button, whatever the frame takes of the window.
+        const TRect c = ClientRect();
+        const int okTop = c.Height() - 35;
+        memo_ = Add<TMemo>(nullptr, 12, 28, c.Width() - 24, okTop - 8 - 28);
         memo_->SetName("Request");
         memo_->SetScrollBars(ssVertical);
         Fonts().Fixed(*memo_->Font());
-        ok_ = AddButton(2, o.GetText(61), 0, 0);
+        ok_ = AddButton(2, o.GetText(61), c.Width() - 87, okTop);
         ok_->SetName("OK");
         ok_->SetDefault(true);
-        const TRect c = ClientRect();
-        ok_->SetBounds(c.Width() - 87, c.Height() - 35, 75, 25);
     }
 
 protected:
@@ -774,12 +791,21 @@ void RunDialog(TOstrelDialogWindow* dialog) {
 void ShowDialog(const TOstrelModuleOptions& options, const TOstrelExceptionRecord* record) {
     TraceCall("ShowDialog");
     TOstrelDialogState& s = DialogState();
-    HWND previous = GetForegroundWindow();
-    MessageBeep(0x10);
+    // With a helper, no window of this process is touched.
+    TDialogHelperSession* helper = ReportDialogHelper();
+    HWND previous = helper ? 0 : GetForegroundWindow();
+    if (!helper) MessageBeep(0x10);
     while (true) {
         s.Painted = false;
         s.TerminateRequested = false;
-        RunDialog(Create<TExceptionDialog>(options));
+        if (helper) {
+            std::string answer;
+            if (!helper->Ask(kHelperExceptionDialog, EncodeExceptionDialogRequest(options, s), answer) ||
+                !DecodeExceptionDialogAnswer(answer, s))
+                s.Painted = false;
+        } else {
+            RunDialog(Create<TExceptionDialog>(options));
+        }
         if (s.TerminateRequested && record && CustomActionAssigned()) {
             // The program's handler may refuse the termination: the dialog comes back.
             ClearWarning();
@@ -815,11 +841,20 @@ bool ShowExceptionDialog(TOstrelReportContext& context) {
 
 void ShowRequestDialog(const TOstrelModuleOptions& options) {
     TraceCall("ShowRequestDialog");
+    if (TDialogHelperSession* helper = ReportDialogHelper()) {
+        std::string answer, text;
+        bool shown = false;
+        if (helper->Ask(kHelperRequestDialog, EncodeOptions(options), answer) &&
+            DecodeRequestDialogAnswer(answer, shown, text) && shown)
+            DialogState().RequestText = text;
+        return;
+    }
     RunDialog(Create<TRequestDialog>(options));
 }
 
 std::unique_ptr<TOstrelSendProgress> StartSmtpProgress(const TOstrelModuleOptions& options, unsigned startLimitMs) {
-    if (!options.ShowSendProgress() || options.SendMode() == 0 || !IsGUIApplication())
+    // A report whose dialogs a helper shows has no window here.
+    if (!options.ShowSendProgress() || options.SendMode() == 0 || !IsGUIApplication() || ReportDialogHelper())
         return std::make_unique<TNoSendProgress>();
     return std::make_unique<TSMTPThread>(options, startLimitMs);
 }

@@ -1,164 +1,33 @@
 // The first aid of a fatal signal: the short report its handler writes by
-// itself, and how the full report takes its place.
+// itself, and the last aid that clears what a report given up left behind.
+// Part of the signal-safe unit (menvaro_exception_log_first_aid).
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "EConsts.h"
-#include "ExceptionLog.h"
-#include "base/Files.h"
+#include "ELang.h"
+#include "ExceptionLogFirstAid.h"
+#include "rtl/CodeMappings.h"
 #include "rtl/Memory.h"
 
 namespace menvaro {
 
-// ---- the fixed buffer
-
-void TFixedText::Add(std::string_view s) {
-    for (char c : s) Add(c);
-}
-
-void TFixedText::Add(char c, std::size_t count) {
-    for (; count > 0 && size_ < capacity_; --count) buffer_[size_++] = c;
-}
-
-void TFixedText::AddBlanked(std::string_view s) {
-    for (char c : s) Add(static_cast<unsigned char>(c) < 32 ? ' ' : c);
-}
-
-void TFixedText::Hex(std::uint64_t v, int digits) {
-    char d[16];
-    int n = 0;
-    do {
-        d[n++] = "0123456789ABCDEF"[v & 15];
-        v >>= 4;
-    } while (v != 0 && n < 16);
-    for (int i = n; i < digits; ++i) Add('0');
-    while (n > 0) Add(d[--n]);
-}
-
-void TFixedText::Decimal(std::int64_t v) {
-    std::uint64_t magnitude = v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    if (v < 0) Add('-');
-    char d[20];
-    int n = 0;
-    do {
-        d[n++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (n > 0) Add(d[--n]);
-}
-
-// ---- the exception of a signal
-
-void WriteSignalException(const TThreadState& s, std::string_view module, TFixedText& type, TFixedText& message) {
-    const std::uint64_t at = s.Registers.Rip;
-    auto signal = [&] {
-        message.Decimal(s.Signal);
-        message.Add(" (");
-        message.Add(SignalName(s.Signal));
-        message.Add(')');
-    };
-    if (s.Sent) {
-        type.Add("EExternalException");
-        message.Add("Signal ");
-        signal();
-        message.Add(" was sent to the program by process ");
-        message.Decimal(s.SenderPid);
-        message.Add(" (user ");
-        message.Decimal(s.SenderUid);
-        message.Add(')');
-        return;
-    }
-    if (s.Code <= 0 || s.Signal == SIGABRT) {
-        // Raised by the program itself (abort, raise).
-        type.Add("EExternalException");
-        message.Add("The program was ended by signal ");
-        signal();
-        return;
-    }
-    switch (s.Signal) {
-        case SIGSEGV:
-        case SIGBUS:
-            type.Add("EAccessViolation");
-            message.Add("Access violation at address ");
-            message.Hex(at, 16);
-            message.Add(" in module '");
-            message.Add(module);
-            message.Add("'. ");
-            // Bit 1 of the page-fault error code: a write.
-            message.Add((s.ErrorCode & 2) != 0 ? "Write" : "Read");
-            message.Add(" of address ");
-            message.Hex(s.FaultAddress, 16);
-            return;
-        case SIGFPE:
-            if (s.Code == FPE_INTDIV) {
-                type.Add("EDivByZero");
-                message.Add("Division by zero");
-            } else {
-                type.Add("EInvalidOp");
-                message.Add("Invalid floating point operation");
-            }
-            return;
-        default:
-            type.Add("EPrivilege");
-            message.Add("Illegal instruction");
-            return;
-    }
-}
-
 namespace {
 
-// ---- what the handler is given beforehand
-
-constexpr std::size_t kCaption = 96;
-
-struct TFirstAidSetup {
-    bool saveLog = false;
-    std::int32_t maxReports = 32;
-    int utcOffsetMinutes = 0;
-    char logFile[PATH_MAX] = {};
-    char lockFile[PATH_MAX + 8] = {};
-    char tempFile[PATH_MAX + 32] = {};
-    // The version line and the application section, ready to be written.
-    char head[2048] = {};
-    // Texts 24 (the section) and 25 .. 29 (items 2.1 .. 2.5), with the
-    // items the options show.
-    char exceptionTitle[kCaption] = {};
-    char items[5][kCaption] = {};
-    bool shown[5] = {};
-    // Texts 7 and 47 .. 52: the call-stack table.
-    char stackTitle[kCaption] = {};
-    char columns[6][kCaption] = {};
-    // Texts 68 .. 70: the CPU section.
-    char registers[kCaption] = {};
-    char stack[kCaption] = {};
-    char memory[kCaption] = {};
-};
-
 // Two copies: the handler reads the one published while the next is written.
-TFirstAidSetup setups[2];
+constinit TFirstAidSetup setups[2];
 constinit std::atomic<int> published{-1};
-std::mutex setupLock;
-
-void Copy(char* to, std::size_t size, std::string_view from) {
-    const std::size_t n = std::min(size - 1, from.size());
-    std::memcpy(to, from.data(), n);
-    to[n] = 0;
-}
-template <std::size_t N>
-void Copy(char (&to)[N], std::string_view from) {
-    Copy(to, N, from);
-}
 
 // ---- the short report
 
@@ -171,11 +40,17 @@ constexpr int kLockWaitMs = 1000;
 char provisional[kReportLimit];
 constinit std::atomic<std::size_t> provisionalSize{0};
 char provisionalFile[PATH_MAX];
-TCodeMapping mappings[kMappingLimit];
+constinit TCodeMapping mappings[kMappingLimit];
+
+void Copy(char* to, std::size_t size, std::string_view from) {
+    const std::size_t n = std::min(size - 1, from.size());
+    std::memcpy(to, from.data(), n);
+    to[n] = 0;
+}
 
 // The memory of a signal handler: the stack copy where it has it, the rest
 // through the kernel.
-class THandlerMemory final : public IOstrelMemory {
+class THandlerMemory final : public IOstrelMemoryReader {
 public:
     explicit THandlerMemory(const TThreadState& s) : s_(s) {}
     bool Read(std::uintptr_t address, void* buffer, std::size_t size) const override {
@@ -359,13 +234,14 @@ bool WriteNewest(int fd, std::string_view log, std::size_t keep) {
     const std::string_view start = kLogReportStart, end = kLogReportEnd;
     auto each = [&](auto&& f) {
         for (std::size_t at = 0; (at = log.find(start, at)) != std::string_view::npos;) {
-            if (at != 0 && (at < 2 || log.substr(at - 2, 2) != "\r\n")) {
+            // (No substr here: its range check would throw.)
+            if (at != 0 && (at < 2 || log[at - 2] != '\r' || log[at - 1] != '\n')) {
                 ++at;
                 continue;
             }
             const std::size_t stop = log.find(end, at);
             if (stop == std::string_view::npos) break;
-            if (!f(log.substr(at, stop + 6 - at))) return false;
+            if (!f(std::string_view(log.data() + at, stop + 6 - at))) return false;
             at = stop;
         }
         return true;
@@ -414,62 +290,141 @@ bool AddToLog(const TFirstAidSetup& setup, std::string_view report) {
     return ok;
 }
 
+// ---- before any setup
+
+// Filled by the handler when no setup was published yet (the logger's
+// start-up has only just begun): one handler runs at a time.
+constinit TFirstAidSetup fallback;
+
+void Append(char* to, std::size_t size, std::string_view from) {
+    std::size_t n = 0;
+    while (n < size && to[n]) ++n;
+    for (std::size_t i = 0; i < from.size() && n + 1 < size; ++i) to[n++] = from[i];
+    if (n < size) to[n] = 0;
+}
+
+// What the options' defaults give, made without allocating: the program's
+// file with ".elf" as the log, the default texts, every item shown, the time
+// in UTC; the head is the version line only.
+const TFirstAidSetup& DefaultSetup() {
+    TFirstAidSetup& s = fallback;
+    s.saveLog = true;
+    s.maxReports = 32;
+    s.utcOffsetMinutes = 0;
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string_view program(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+    // The name the system gives a file deleted or replaced since.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (program.ends_with(kDeleted)) program.remove_suffix(kDeleted.size());
+    const std::size_t slash = program.rfind('/');
+    const std::size_t dot = program.rfind('.');
+    // (No substr here: its range check would throw.)
+    const std::string_view folder(program.data(), slash == std::string_view::npos ? 0 : slash + 1);
+    const bool extension = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+    const std::string_view stem(program.data(), extension ? dot : program.size());
+    s.logFile[0] = s.lockFile[0] = s.tempFile[0] = s.head[0] = 0;
+    if (!program.empty()) {
+        Append(s.logFile, sizeof s.logFile, stem);
+        Append(s.logFile, sizeof s.logFile, ".elf");
+        Append(s.lockFile, sizeof s.lockFile, s.logFile);
+        Append(s.lockFile, sizeof s.lockFile, ".lock");
+        char pid[24];
+        TFixedText number(pid, sizeof pid - 1);
+        number.Decimal(::getpid());
+        pid[number.Size()] = 0;
+        Append(s.tempFile, sizeof s.tempFile, folder);
+        Append(s.tempFile, sizeof s.tempFile, ".");
+        Append(s.tempFile, sizeof s.tempFile, s.logFile + folder.size());
+        Append(s.tempFile, sizeof s.tempFile, ".");
+        Append(s.tempFile, sizeof s.tempFile, pid);
+        Append(s.tempFile, sizeof s.tempFile, ".tmp");
+    }
+    Append(s.head, sizeof s.head, kOstrelLogVersionText);
+    Append(s.head, sizeof s.head, "\r\n\r\n");
+    auto text = [](char* to, std::size_t size, int index) {
+        to[0] = 0;
+        Append(to, size, kOstrelTexts[index].Default);
+    };
+    text(s.exceptionTitle, sizeof s.exceptionTitle, 24);
+    for (int i = 0; i < 5; ++i) {
+        text(s.items[i], sizeof s.items[i], 25 + i);
+        s.shown[i] = true;
+    }
+    text(s.stackTitle, sizeof s.stackTitle, 7);
+    for (int i = 0; i < 6; ++i) text(s.columns[i], sizeof s.columns[i], 47 + i);
+    text(s.registers, sizeof s.registers, 68);
+    text(s.stack, sizeof s.stack, 69);
+    text(s.memory, sizeof s.memory, 70);
+    return s;
+}
+
+// ---- the last aid
+
+char lastAidFolder[PATH_MAX];
+constinit std::atomic<bool> lastAidFolderSet{false};
+
+// The entries of a folder that holds files only, and the folder.
+void RemoveFolder(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char entries[4096];
+        for (;;) {
+            const long n = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+            if (n <= 0) break;
+            for (long at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+                const std::string_view name = e->d_name;
+                if (name != "." && name != "..") ::unlinkat(fd, e->d_name, 0);
+                at += e->d_reclen;
+            }
+        }
+        ::close(fd);
+    }
+    ::rmdir(folder);
+}
+
 }  // namespace
 
-void PrepareFirstAid(const TOstrelModuleOptions& options) {
-    const std::lock_guard<std::mutex> guard(setupLock);
-    const int next = published.load() == 0 ? 1 : 0;
-    TFirstAidSetup& s = setups[next];
-    s = TFirstAidSetup{};
-    s.saveLog = options.SaveLog();
-    s.maxReports = options.MaxLogReports();
-    const std::string log = LogTarget(options.OutputLogFile());
-    Copy(s.logFile, log);
-    Copy(s.lockFile, LogLockFileName(log));
-    Copy(s.tempFile, ExtractFilePath(log) + "." + ExtractFileName(log) + "." + std::to_string(::getpid()) + ".tmp");
-    s.utcOffsetMinutes = LinuxSystemValues().UtcOffsetMinutes(LinuxSystemValues().Now());
-    Copy(s.head, std::string(kOstrelLogVersionText) + "\r\n\r\n" + BuildApplicationSection(options) + "\r\n");
-    Copy(s.exceptionTitle, options.GetText(24));
-    for (int i = 0; i < 5; ++i) {
-        Copy(s.items[i], options.GetText(25 + i));
-        s.shown[i] = ((options.ReportItems() >> (4 + i)) & 1) != 0;
-    }
-    Copy(s.stackTitle, options.GetText(7));
-    for (int i = 0; i < 6; ++i) Copy(s.columns[i], options.GetText(47 + i));
-    Copy(s.registers, options.GetText(68));
-    Copy(s.stack, options.GetText(69));
-    Copy(s.memory, options.GetText(70));
-    published.store(next);
+TFirstAidSetup& NextFirstAidSetup() {
+    TFirstAidSetup& next = setups[published.load() == 0 ? 1 : 0];
+    next = TFirstAidSetup{};
+    return next;
 }
+
+void PublishFirstAidSetup() { published.store(published.load() == 0 ? 1 : 0); }
+
+bool FirstAidSetupPublished() { return published.load() >= 0; }
 
 void FatalSignalFirstAid(const TThreadState& state) {
     provisionalSize.store(0);
     const int index = published.load();
-    if (index < 0) return;
-    const TFirstAidSetup& setup = setups[index];
+    const TFirstAidSetup& setup = index >= 0 ? setups[index] : DefaultSetup();
     if (!setup.saveLog || setup.logFile[0] == 0) return;
     TFixedText text(provisional, sizeof provisional);
     BuildShortReport(text, setup, state);
     if (!AddToLog(setup, text.View())) return;
-    Copy(provisionalFile, setup.logFile);
+    Copy(provisionalFile, sizeof provisionalFile, setup.logFile);
     provisionalSize.store(text.Size());
 }
 
-TProvisionalReport TakeProvisionalReport() {
+bool TakeFirstAidReport(std::string_view& text, std::string_view& logFile) {
     const std::size_t size = provisionalSize.exchange(0);
-    if (size == 0) return {};
-    return {std::string(provisional, size), provisionalFile};
+    if (size == 0) return false;
+    text = std::string_view(provisional, size);
+    logFile = provisionalFile;
+    return true;
 }
 
-bool RemoveLoggedReport(const std::string& logFile, const std::string& report) {
-    try {
-        TLogFile log(logFile, true);
-        if (log.Remove(report)) log.Save();
-        return true;
-    } catch (...) {
-        ReportWarningFromException(eeLogError, "Log");
-        return false;
-    }
+void SetLastAidFolder(std::string_view folder) {
+    lastAidFolderSet.store(false);
+    if (folder.empty() || folder.size() >= sizeof lastAidFolder) return;
+    Copy(lastAidFolder, sizeof lastAidFolder, folder);
+    lastAidFolderSet.store(true);
+}
+
+void FatalSignalLastAid(const TThreadState&) {
+    if (lastAidFolderSet.exchange(false)) RemoveFolder(lastAidFolder);
 }
 
 }  // namespace menvaro

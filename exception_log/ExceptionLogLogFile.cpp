@@ -145,6 +145,17 @@ std::string LogRequestText(std::string_view text) {
     return result;
 }
 
+bool RemoveLoggedReport(const std::string& logFile, const std::string& report) {
+    try {
+        TLogFile log(logFile, true);
+        if (log.Remove(report)) log.Save();
+        return true;
+    } catch (...) {
+        ReportWarningFromException(eeLogError, "Log");
+        return false;
+    }
+}
+
 bool SaveLogFile(TOstrelLogSave& save) {
     TraceCall("SaveLogFile", {}, 2);
     TOwned<TOstrelModuleOptions> defaults;

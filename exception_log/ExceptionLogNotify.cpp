@@ -36,19 +36,9 @@ void HookApplication(TApplication& application) {
 
 bool IsMainThread() { return CurrentThreadId() == static_cast<std::uint64_t>(::getpid()); }
 
-// Admits the calling thread: false when it is inside a notification already
-// (as the notifying thread or the report thread); otherwise waits until no
-// other thread is.
-bool Admit() {
-    const std::uint64_t me = CurrentThreadId();
-    if (notifyingThread.load() == me || reportThread.load() == me) return false;
-    std::uint64_t expected = 0;
-    while (!notifyingThread.compare_exchange_weak(expected, me)) {
-        expected = 0;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+// The main thread of a program with windows, which keeps them painting
+// while a report runs.
+bool IsWindowsThread() { return IsGUIApplication() && Application && IsMainThread(); }
 
 bool IsAbort(const std::exception_ptr& e) {
     try {
@@ -89,7 +79,9 @@ bool IsPaintMessage(UINT m) {
 
 // One pass of the main thread's pump while the report thread runs: at most
 // 11 messages; paints go on, clicks and keys beep; quit and close are kept
-// for the program, everything else is dropped.
+// for the program, everything else is dropped. Then what was painted, the
+// report's dialogs included, goes to the screen: the backend's thread (this
+// one) shows it.
 void PumpPass(std::vector<TMsg>& kept) {
     for (int i = 0; i <= 10; ++i) {
         TMsg msg;
@@ -104,6 +96,58 @@ void PumpPass(std::vector<TMsg>& kept) {
             kept.push_back(msg);
         }
     }
+    PresentWindows();
+}
+
+// The main thread's pump while it waits for a report: paints go on, clicks
+// and keys beep, quit and close are kept and posted again at the end;
+// nothing on any other thread.
+class TWaitingPump {
+public:
+    TWaitingPump() : on_(IsWindowsThread()) {}
+    ~TWaitingPump() {
+        if (!on_) return;
+        // What came meanwhile goes by the same rules, however short the wait.
+        Pass();
+        for (const TMsg& m : kept_) {
+            if (m.message == WM_QUIT)
+                PostQuitMessage(static_cast<int>(m.wParam));
+            else
+                PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+        }
+    }
+    TWaitingPump(const TWaitingPump&) = delete;
+    TWaitingPump& operator=(const TWaitingPump&) = delete;
+
+    void Pass() {
+        if (!on_) return;
+        try {
+            PumpPass(kept_);
+        } catch (...) {
+            // A paint that fails is not this report's business.
+        }
+    }
+
+private:
+    bool on_;
+    std::vector<TMsg> kept_;
+};
+
+// Admits the calling thread: false when it is inside a notification already
+// (as the notifying thread or the report thread); otherwise waits until no
+// other thread is. The main thread keeps its windows painting meanwhile: the
+// report it waits for may show a dialog that needs it (the backend's thread).
+bool Admit() {
+    const std::uint64_t me = CurrentThreadId();
+    if (notifyingThread.load() == me || reportThread.load() == me) return false;
+    TWaitingPump pump;
+    std::uint64_t expected = 0;
+    while (!notifyingThread.compare_exchange_weak(expected, me)) {
+        expected = 0;
+        pump.Pass();
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
 }
 
 // The report built by a thread of its own while the main thread pumps.
@@ -125,28 +169,14 @@ bool ReportInReportThread(const std::exception_ptr& object, std::uintptr_t addre
         running.store(false);
     });
     MarkNextThreadAsReportThread(false);
-    std::vector<TMsg> kept;
-    while (running.load()) {
-        try {
-            PumpPass(kept);
-        } catch (...) {
-            // A paint that fails is not this report's business.
+    {
+        TWaitingPump pump;
+        while (running.load()) {
+            pump.Pass();
+            RunQueuedCall();
+            std::this_thread::sleep_for(10ms);
         }
-        RunQueuedCall();
-        std::this_thread::sleep_for(10ms);
-    }
-    thread.join();
-    // What came while the report ran goes by the same rules, however short
-    // the report was.
-    try {
-        PumpPass(kept);
-    } catch (...) {
-    }
-    for (const TMsg& m : kept) {
-        if (m.message == WM_QUIT)
-            PostQuitMessage(static_cast<int>(m.wParam));
-        else
-            PostMessage(m.hwnd, m.message, m.wParam, m.lParam);
+        thread.join();
     }
     return result;
 }
@@ -191,7 +221,7 @@ bool ExceptNotify(std::exception_ptr object, std::uintptr_t address, bool addres
     bool result = true;
     if (LoggerActive()) {
         if (params.ThreadId == 0) params.ThreadId = CurrentThreadId();
-        const bool windows = IsGUIApplication() && Application && IsMainThread();
+        const bool windows = IsWindowsThread();
         if (windows) {
             // Before any window of the logger shows.
             const TFocusedControl focused = GetFocusedControl();

@@ -12,6 +12,7 @@
 #include "EConsts.h"
 #include "ExceptionLog.h"
 #include "ExceptionLogDialog.h"
+#include "ExceptionLogDialogHelper.h"
 #include "base/Files.h"
 #include "base/ScopeGuard.h"
 #include "base/Strings.h"
@@ -90,6 +91,15 @@ bool WriteAll(int fd, std::string_view text) {
     return ok;
 }
 
+// The record of the program's own module; nullptr when it has none.
+std::shared_ptr<TOstrelModuleInfo> ProgramRecord(TOstrelModulesList& modules) {
+    // Held for the loop: the list kept may be replaced meanwhile.
+    const auto loaded = CurrentModules();
+    for (const TLoadedModule& m : *loaded)
+        if (m.Kind == TModuleKind::mkProgram) return modules.FindModuleInfo(m.Handle);
+    return nullptr;
+}
+
 // The first filter whose class is the exception's or an ancestor's; -1 for none.
 int MatchingFilter(const TOstrelModuleOptions& options, const std::exception_ptr& object) {
     if (!options.FilterEnabled() || !object) return -1;
@@ -108,7 +118,7 @@ void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& opti
     if (IsGUIApplication()) {
         const TFatalReportOutsideWait user;
         // MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION
-        RunInReportContext([&] { MessageBox(0, text, options.GetText(0), 0x242040); });
+        RunInReportContext([&] { LoggerMessageBox(text, options.GetText(0), 0x242040); });
     } else {
         WriteAll(STDERR_FILENO, text + "\n");
     }
@@ -116,22 +126,29 @@ void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& opti
 
 // The driver of the mail: the attachment file, the events, the retries.
 void SendReport(const TOstrelModuleOptions& options, const TOstrelExceptionRecord& record,
-                const std::string& mailCopy, bool withScreenshot) {
+                const std::string& mailCopy, const std::string& screenshot) {
     bool success = true;
     ClearWarning();
-    std::string attachment;
+    TReportAttachments files;
     ScopeGuard removeAttachment([&] {
-        if (!attachment.empty()) ::unlink(attachment.c_str());
+        if (!files.LogCopy.empty()) ::unlink(files.LogCopy.c_str());
     });
     if (!options.LogInBody()) {
-        attachment = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + ExtractFileName(options.OutputLogFile());
-        WriteFileAtomic(attachment, mailCopy, 0600);
+        try {
+            files.LogCopy = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + ExtractFileName(options.OutputLogFile());
+            WriteFileAtomic(files.LogCopy, mailCopy, 0600);
+        } catch (...) {
+            // The report then goes in the text of the mail.
+            files.LogCopy.clear();
+            ReportWarningFromException(eeLogError, "Temporary folder");
+        }
     }
+    files.Screenshot = screenshot;
     if (CustomActionAssigned()) CallCustomAction(record, atSendingMail, success);
     if (success) {
         bool retry = false;
         do {
-            success = SendReportMail(options, mailCopy, withScreenshot);
+            success = SendReportMail(options, mailCopy, files);
             retry = false;
             if (!success && ErrorNotifyAssigned()) CallErrorNotify(record, atSentMail, retry);
         } while (retry);
@@ -168,8 +185,13 @@ std::string ReportTemporaryFolder() {
     if (s.folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string name = IncludeTrailingPathDelimiter(tmp && *tmp ? tmp : "/tmp") + "OstrelLog-XXXXXX";
-        if (!::mkdtemp(name.data())) throw EInOutError("Cannot make a temporary folder: " + name);
+        if (!::mkdtemp(name.data())) {
+            const int error = errno;
+            throw EInOutError("Cannot make a temporary folder: " + name + ". " + SysErrorMessage(error));
+        }
         s.folder = name;
+        // A report given up on a fatal signal leaves it to the signal's handler.
+        SetLastAidFolder(s.folder);
     }
     return s.folder;
 }
@@ -180,6 +202,7 @@ void RemoveReportTemporaryFolder() noexcept {
         TPipelineState& s = State();
         const std::lock_guard<std::mutex> guard(s.lock);
         folder.swap(s.folder);
+        SetLastAidFolder("");
     }
     if (folder.empty()) return;
     // Whatever a sending left in it goes with it.
@@ -192,6 +215,9 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
     TraceCall("InternalExceptNotify", {}, 2);
     bool result = false;
     int step = 1;
+    // A report whose program may not show windows shows them by the helper.
+    std::optional<TDialogsInHelper> dialogsInHelper;
+    if (params.DialogsInHelper && IsGUIApplication()) dialogsInHelper.emplace();
     try {
         const TDateTime date = LinuxSystemValues().Now();
         std::string requestText;
@@ -213,9 +239,16 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
             context.FromOtherModule = record && record->Handle() != LoggerModuleHandle();
             ReadNestedException(context);
         }
-        if (!record || !record->HasDebugData()) {
-            auto logger = modules.FindModuleInfo(LoggerModuleHandle());
-            if (logger && (logger->HasDebugData() || !record)) record = logger;
+        // Without a container of its own, the logger's module's options;
+        // without one there either, the program's. Whether a module has one
+        // is what was known when its record was made (its options were
+        // read from it): a container damaged further on, or a file
+        // replaced since, must not hand a report a library's defaults.
+        if (!record || !record->CarriesDebugData) {
+            const auto logger = modules.FindModuleInfo(LoggerModuleHandle());
+            const auto program = ProgramRecord(modules);
+            record = logger;
+            if (!logger || (!logger->CarriesDebugData && program)) record = program;
         }
         TOstrelModuleOptions& options = WorkingOstrelLogOptions();
         if (record && record->Options) options.Assign(record->Options.get());
@@ -301,8 +334,13 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
             bool withScreenshot = false;
             if (screenshotChosen) {
                 step = 11;
-                screenshot = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
-                withScreenshot = TakeScreenshot(screenshot);
+                try {
+                    screenshot = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
+                } catch (...) {
+                    // No screenshot is no reason to lose the report.
+                    ReportWarningFromException(eeLogError, "Temporary folder");
+                }
+                withScreenshot = !screenshot.empty() && TakeScreenshot(screenshot);
             }
             // 8. Shown or written. The dialog starts from the options' choices.
             TOstrelDialogState& dialog = DialogState();
@@ -380,10 +418,14 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
             if (copyChosen) CopyReportToClipboard(report);
             step = 16;
             if (options.SendMode() != 0 && !duplicate && sendChosen)
-                SendReport(options, exception, save.MailCopy, withScreenshot);
+                SendReport(options, exception, save.MailCopy, withScreenshot ? screenshot : std::string());
             sendChosen = false;
-            // 11. The terminate button: the program ends (or starts again).
-            if (dialogShown && dialog.TerminateRequested) RestartApplication(options.RestartOnTerminate());
+            // 11. The terminate button: the program ends (or starts again),
+            // leaving nothing of the report behind.
+            if (dialogShown && dialog.TerminateRequested) {
+                RemoveReportTemporaryFolder();
+                RestartApplication(options.RestartOnTerminate());
+            }
         }
         step = 17;
         stack.reset();

@@ -10,16 +10,18 @@
 namespace menvaro {
 
 // The attachments are the files the pipeline wrote into its temporary
-// folder: the copy of the log (unless the report goes in the text) and the
-// screenshot when one was taken.
-bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy, bool withScreenshot) {
+// folder; a copy of the log that could not be written leaves the report in
+// the text, as LogInBody does.
+bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy,
+                    const TReportAttachments& files) {
     // Bounded by the sessions' own time-outs, however long the servers take.
     const TFatalReportOutsideWait servers;
-    const std::string folder = IncludeTrailingPathDelimiter(ReportTemporaryFolder());
     std::vector<std::string> attachments;
-    if (!options.LogInBody()) attachments.push_back(folder + ExtractFileName(options.OutputLogFile()));
-    if (withScreenshot) attachments.push_back(folder + "Screenshot.png");
-    const std::string body = options.MailBody() + BodyAddition(options, mailCopy);
+    for (const std::string& f : {files.LogCopy, files.Screenshot})
+        if (!f.empty()) attachments.push_back(f);
+    const bool reportInText = !options.LogInBody() && files.LogCopy.empty();
+    const std::string body =
+        options.MailBody() + (reportInText ? "\r\n\r\n\r\n" + mailCopy : BodyAddition(options, mailCopy));
     if (IsSmtpSendMode(options)) {
         // The progress window, when one shows, closes as it goes.
         const std::unique_ptr<TSmtpProgress> progress = CreateSmtpProgressWindow(options);

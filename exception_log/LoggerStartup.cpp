@@ -7,7 +7,9 @@
 namespace {
 
 __attribute__((constructor(101))) void StartLogger() {
-    // The trace first: it sees the logger start, and its shut-down,
+    // Before anything else: from here on every fatal signal leaves a report.
+    menvaro::InstallFatalSignalReports();
+    // Then the trace: it sees the logger start, and its shut-down,
     // registered before the logger's, runs after it.
     menvaro::StartTrace();
     // Registered before the program's own, so it runs after them.

@@ -8,16 +8,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <elf.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ExceptionLog.h"
 #include "HookFunctions.h"
+#include "Sanitizers.h"
 #include "SocketPeer.h"
 #include "base/Files.h"
+#include "rtl/ElfFile.h"
 #include "testsupport/ChildProgram.h"
 #include "testsupport/PngFile.h"
 #include "testsupport/TempDir.h"
@@ -26,14 +31,7 @@ using namespace menvaro;
 
 namespace {
 
-// The address and thread sanitizers handle a fault themselves after the
-// logger: their own report follows, and they end the process with an exit
-// status of their own (1, 66) rather than by the signal.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizer = true;
-#else
-constexpr bool kSanitizer = false;
-#endif
+using test::kSanitizer;
 
 struct TRun {
     int status = -1;
@@ -44,10 +42,11 @@ struct TRun {
 };
 
 // Runs the program with its log in a folder of its own (holding `log` at
-// the start) and `env` in its environment; with `signal`, sends it once it
-// has said "ready".
+// the start) and `env` in its environment; once it has said "ready", sends
+// it `signal`, or runs `onReady` and ends its input.
 TRun RunProgram(const std::string& program, const std::vector<std::string>& args, int signal = 0,
-                const std::string& log = "", std::vector<std::string> env = {}) {
+                const std::string& log = "", std::vector<std::string> env = {},
+                const std::function<void()>& onReady = {}) {
     const test::TempDir dir{"activation"};
     if (!log.empty()) dir.Write(ExtractFileName(program) + ".elf", log);
     TRun run;
@@ -77,9 +76,14 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& args
             ::kill(pid, signal);
             signal = 0;
         }
+        if (onReady && in[1] >= 0 && run.output.find("ready\n") != std::string::npos) {
+            onReady();
+            ::close(in[1]);
+            in[1] = -1;
+        }
     }
     ::close(out[0]);
-    ::close(in[1]);
+    if (in[1] >= 0) ::close(in[1]);
     ::waitpid(pid, &run.status, 0);
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
     const std::string logFile = dir.path() + ExtractFileName(program) + ".elf";
@@ -156,6 +160,52 @@ void ExpectSignalReport(const std::string& r, const std::string& type) {
 // A bound far above what a report takes, far below the half minute a
 // stuck report used to hold the program.
 constexpr std::chrono::seconds kEndsSoon{20};
+
+// Terminate without an exception (a direct call, a pure virtual call, a
+// thread destroyed unjoined) ends the program by SIGABRT as it would
+// without the logger, and the abort's report names the function that
+// reached terminate.
+TEST(Activation, TerminateWithoutAnExceptionIsReportedAsAnAbort) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"terminate", "|TerminateDirectly"}, {"pure-virtual", "|Start "}, {"joinable", "|DestroyJoinableThread"}};
+    for (const auto& [mode, caller] : cases) {
+        SCOPED_TRACE(mode);
+        const TRun run = RunProgram(CONSOLE_PROGRAM, {mode});
+        EXPECT_TRUE(EndedBy(run.status, SIGABRT)) << run.status;
+        ASSERT_EQ(run.reports.size(), 1u) << run.output;
+        const std::string& r = run.reports[0];
+        ExpectSignalReport(r, "EExternalException");
+        EXPECT_TRUE(HasItem(r, "2.5", "The program was ended by signal 6 (SIGABRT).")) << r;
+        EXPECT_NE(r.find(caller), std::string::npos) << r;
+    }
+}
+
+// From the first step of the logger's start-up every fatal signal leaves a
+// report: while start-up runs (held at each of its points) the handler's
+// own short one, in the log that the options' defaults, and then the
+// options, name.
+TEST(Activation, ASignalDuringTheLoggersStartUpLeavesAReport) {
+    const test::TempDir dir{"startup"};
+    const std::string program = test::CopyProgram(CONSOLE_PROGRAM, dir.path());
+    const std::string log = ChangeFileExt(program, ".elf");
+    const std::string sender = " was sent to the program by process " + std::to_string(::getpid()) + " (user " +
+                               std::to_string(::getuid()) + ").";
+    for (int point : {kStartupHandlersInstalled, kStartupOptionsRead, kStartupHooksInstalled}) {
+        for (int signal : {SIGSEGV, SIGBUS, SIGABRT}) {
+            SCOPED_TRACE(std::to_string(point) + " " + SignalName(signal));
+            DeleteFile(log);
+            const TRun run = RunProgram(program, {"nothing"}, signal, "", {"HOLD_STARTUP=" + std::to_string(point)});
+            EXPECT_TRUE(EndedByFault(run.status, signal)) << run.status << run.output;
+            ASSERT_TRUE(FileExists(log));
+            const std::vector<std::string> reports = TLogFile(log, false).Reports();
+            ASSERT_EQ(reports.size(), 1u);
+            ExpectSignalReport(reports[0], "EExternalException");
+            EXPECT_TRUE(HasItem(reports[0], "2.5",
+                                "Signal " + std::to_string(signal) + " (" + SignalName(signal) + ")" + sender))
+                << reports[0];
+        }
+    }
+}
 
 // The allocator finds the heap corrupt in a worker thread and aborts there
 // with its arena's lock held, a lock the report may need: a report is
@@ -296,6 +346,85 @@ TEST(Activation, AnUnhandledThrowIsMailedWithTheScreenshot) {
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
 
+// The last bytes of a program's container spoilt: start-up, which reads
+// only its head with the options, does not see it.
+void DamageTheContainersTail(const std::string& program) {
+    const TElfFile file(program);
+    const TElfSection* section = file.FindSection(kOstrelSectionName);
+    ASSERT_TRUE(section);
+    ASSERT_GT(section->Size, std::uint64_t{128} << 10);
+    std::string bytes = ReadFileBytes(program);
+    for (std::uint64_t i = section->Offset + section->Size - 6; i < section->Offset + section->Size; ++i)
+        bytes[i] ^= 0x5A;
+    WriteFileAtomic(program, bytes, 0755);
+}
+
+// The options of a report are chosen by what start-up knew: with the
+// program's container damaged past its options, an exception raised in a
+// library without one still takes the program's options (logged where
+// they say, not shown), never the library's defaults (shown, and logged
+// beside the library).
+TEST(Activation, AReportFromALibraryTakesTheProgramsOptionsWhateverTheContainersTail) {
+    const test::TempDir dir{"damaged-tail"};
+    const std::string program = test::CopyProgram(CONSOLE_PROGRAM, dir.path());
+    DamageTheContainersTail(program);
+    const std::string besideTheLibrary = ChangeFileExt(THROW_LIBRARY, ".elf");
+    DeleteFile(besideTheLibrary);
+    const TRun run = RunProgram(program, {"library-throw"});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    EXPECT_TRUE(HasItem(run.reports[0], "2.5", "Thrown in the library.")) << run.reports[0];
+    EXPECT_EQ(run.output.find("OstrelLog"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileExists(besideTheLibrary));
+}
+
+// A program file replaced while the program runs (a package upgrade)
+// keeps its record: the options set while it runs, the names of its log
+// and trace, and its line information.
+TEST(Activation, AProgramReplacedWhileItRunsKeepsItsOptionsLogAndTrace) {
+    const test::TempDir dir{"replaced"};
+    const std::string program = test::CopyProgram(CONSOLE_PROGRAM, dir.path());
+    const std::string replacement = test::CopyProgram(PLAIN_PROGRAM, dir.path(), "replacement");
+    const TRun run = RunProgram(program, {"replaced", "DEBUG"}, 0, "", {},
+                                [&] { ASSERT_TRUE(RenameFile(replacement, program)); });
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    ASSERT_EQ(run.reports.size(), 2u) << run.output;
+    for (const std::string& r : run.reports) EXPECT_TRUE(hookfn::NamesTheThrowSite(r)) << r;
+    EXPECT_EQ(run.output.find("OstrelLog"), std::string::npos) << run.output;
+    EXPECT_TRUE(FileExists(ChangeFileExt(program, ".log")));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().string().find("(deleted)"), std::string::npos) << entry.path();
+}
+
+// Where no temporary folder can be made, the report is still logged and
+// mailed: without the screenshot, and with the report in the text in place
+// of the log's copy.
+TEST(Activation, WithoutATemporaryFolderTheReportIsStillMailed) {
+    test::TSocketPeer server(SMTP_PEER_SCRIPT, "smtp", "{}");
+    const test::TempDir temporary{"mail-no-temporary"};
+    const TRun run = RunProgram(GUI_PROGRAM, {"mail", std::to_string(server.Port())}, 0, "",
+                                {"TMPDIR=" + temporary.path() + "missing"});
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    const std::vector<test::TReceived> got = test::ReceivedMail(server);
+    ASSERT_EQ(got.size(), 1u) << server.Log();
+    EXPECT_TRUE(got[0].Attachments.empty());
+    EXPECT_EQ(got[0].Text.substr(0, 16), "An error report.");
+    EXPECT_TRUE(HasItem(got[0].Text, "2.5", "Bad number 9.")) << got[0].Text;
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
+// A report of a fatal signal that is given up for making no progress
+// leaves nothing in the temporary folder: the signal's handler clears it.
+TEST(Activation, AReportGivenUpLeavesNoTemporaryFiles) {
+    const test::TempDir temporary{"stalled-temporary"};
+    const TRun run = RunProgram(CONSOLE_PROGRAM, {"stall"}, 0, "", {"TMPDIR=" + temporary.path()});
+    EXPECT_TRUE(EndedByFault(run.status, SIGSEGV)) << run.status;
+    ASSERT_EQ(run.reports.size(), 1u) << run.output;
+    ExpectSignalReport(run.reports[0], "EAccessViolation");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
 // A time-out of 0 or less turns the watchdog off; a new time-out given to
 // the running watchdog is the one it waits for.
 TEST(Activation, TheWatchdogFollowsItsTimeOutAsItChanges) {
@@ -324,6 +453,7 @@ TEST(Activation, ASwitchedOffLoggerReportsNothingOnAnyRoad) {
         {{"inactive", "abort"}, 0, SIGABRT},
         {{"inactive", "wait"}, SIGBUS, SIGBUS},
         {{"inactive", "throw"}, 0, SIGABRT},
+        {{"inactive", "terminate"}, 0, SIGABRT},
         {{"inactive", "freeze", "1500"}, 0, 0},
     };
     for (const Case& c : cases) {

@@ -5,13 +5,16 @@
 // Then on both backends: what the collapsed dialog shows, and the steps
 // asked for with the report shown and with it hidden.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Child.h"
 #include "ExceptionLog.h"
 #include "HookFunctions.h"
+#include "Sanitizers.h"
 #include "base/Files.h"
 #include "testsupport/TempDir.h"
 
@@ -28,7 +31,7 @@ struct TProgramRun {
 // A copy of the dialog program run in `dir` on the UI backend `backend`
 // (SDL's with its offscreen driver) with the UI script `script`.
 TProgramRun RunDialogProgram(const test::TempDir& dir, const std::string& backend, const std::string& script,
-                             const std::vector<std::string>& args) {
+                             const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     const std::string program = test::CopyProgram(DIALOG_PROGRAM, dir.path());
     const std::string log = dir.path() + ExtractFileName(program) + ".elf";
     const std::string trace = ChangeFileExt(program, ".log");
@@ -38,6 +41,7 @@ TProgramRun RunDialogProgram(const test::TempDir& dir, const std::string& backen
     child.args = args;
     child.env = {"HOOK_LOG_DIR=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(), "MENVARO_UI=" + backend,
                  "SDL_VIDEODRIVER=offscreen", "MENVARO_UI_SCRIPT=" + dir.Write("run.script", script)};
+    child.env.insert(child.env.end(), env.begin(), env.end());
     TProgramRun run;
     run.child = test::RunChild(program, child);
     if (FileExists(log)) run.reports = TLogFile(log, false).Reports();
@@ -148,5 +152,130 @@ TEST(DialogProgram, WithTheReportHiddenTheStepsAreStillAskedFor) {
         ExpectOneReportWithTheAnswer(run, "Pressed build twice");
         EXPECT_NE(TraceLineOf(run.trace, "ShowRequestDialog"), std::string::npos) << run.trace;
         EXPECT_EQ(TraceLineOf(run.trace, "ShowDialog"), std::string::npos) << run.trace;
+    }
+}
+
+// Terminate in the dialog ends the program at once, with status 1, after
+// the report is logged; nothing of the report (its screenshot, its folder)
+// stays in the temporary folder.
+TEST(DialogProgram, TerminateLeavesNothingBehind) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-terminate"};
+        const test::TempDir temporary{"dialog-terminate-temporary"};
+        const TProgramRun run = RunDialogProgram(dir, backend,
+                                                 "click Boom\n"
+                                                 "click Terminate\n"
+                                                 "type Request \"Pressed build\"\n"
+                                                 "click OK\n",
+                                                 {"terminate"}, {"TMPDIR=" + temporary.path()});
+        EXPECT_EQ(run.child.status, 1) << run.child.out << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+    }
+}
+
+// Two threads that raise one after the other give two reports in a row: a
+// worker's report shows its dialogs while the main thread, raising in turn,
+// waits and keeps the windows going (under SDL the dialogs need its loop),
+// then the main thread's report shows its own.
+TEST(DialogProgram, TwoReportsInARowAreEachShownAndAnswered) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-two"};
+        const TProgramRun run = RunDialogProgram(dir, backend,
+                                                 "click Both\n"
+                                                 "expect Message text \"Bad number 7.\"\n"
+                                                 "click OK\n"
+                                                 "type Request \"In the worker\"\n"
+                                                 "click OK\n"
+                                                 "expect Message text \"Bad number 9.\"\n"
+                                                 "click OK\n"
+                                                 "type Request \"In the main thread\"\n"
+                                                 "click OK\n"
+                                                 "close Main\n",
+                                                 {"shown"});
+        EXPECT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+        EXPECT_EQ(run.child.err.find("ui script"), std::string::npos) << run.child.err;
+        EXPECT_NE(run.child.out.find("the main thread painted"), std::string::npos) << run.child.out;
+        ASSERT_EQ(run.reports.size(), 2u) << run.child.err;
+        EXPECT_NE(run.reports[0].find("In the worker"), std::string::npos) << run.reports[0];
+        EXPECT_NE(run.reports[1].find("In the main thread"), std::string::npos) << run.reports[1];
+    }
+}
+
+namespace {
+
+bool EndedBySegv(int status) { return status == 128 + SIGSEGV || (test::kSanitizer && status != 0 && status < 128); }
+
+}  // namespace
+
+// A fault on the main thread stops the thread the windows need, so the
+// report's dialogs are shown by the logger's dialog helper, answered here by
+// the report's own script: the full report is saved with the steps asked
+// for, and the program then ends by the signal.
+TEST(DialogProgram, AFaultOnTheMainThreadShowsItsDialogsThroughTheHelper) {
+    const std::string shots = MENVARO_SCREENSHOT_DIR;
+    ForceDirectories(shots);
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-fault"};
+        const std::string collapsed = shots + "/helper-exception-dialog-" + backend + ".png";
+        DeleteFile(collapsed);
+        const std::string reportScript = dir.Write("report.script",
+                                                   "expect Tabs visible false\n"
+                                                   "screenshot Details \"" + collapsed + "\"\n"
+                                                   "click Details\n"
+                                                   "expect Tabs visible true\n"
+                                                   "click OK\n"
+                                                   "type Request \"Pressed crash\"\n"
+                                                   "click OK\n");
+        const TProgramRun run = RunDialogProgram(dir, backend, "click Crash\n", {"shown"},
+                                                 {"MENVARO_UI_REPORT_SCRIPT=" + reportScript});
+        EXPECT_TRUE(EndedBySegv(run.child.status)) << run.child.status << run.child.err;
+        EXPECT_EQ(run.child.err.find("ui script"), std::string::npos) << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        const std::string& r = run.reports[0];
+        EXPECT_TRUE(hookfn::HasItem(r, "2.4", "EAccessViolation")) << r;
+        EXPECT_NE(r.find("Pressed crash"), std::string::npos) << r;
+        // The full report, not the signal handler's short one: it names the line.
+        EXPECT_NE(r.find("DialogProgram.cpp"), std::string::npos) << r;
+        EXPECT_TRUE(FileExists(collapsed));
+    }
+}
+
+// A frozen main thread: the watchdog's report shows its dialog through the
+// helper while the main thread sleeps, and the program goes on afterwards.
+TEST(DialogProgram, AFrozenMainThreadShowsItsDialogThroughTheHelper) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-freeze"};
+        const std::string reportScript = dir.Write("report.script",
+                                                   "expect Message text \"The application seems to be frozen.\"\n"
+                                                   "click OK\n"
+                                                   "type Request \"Pressed freeze\"\n"
+                                                   "click OK\n");
+        const TProgramRun run = RunDialogProgram(dir, backend, "click Freeze\nclose Main\n", {"freeze"},
+                                                 {"MENVARO_UI_REPORT_SCRIPT=" + reportScript});
+        EXPECT_EQ(run.child.status, 0) << run.child.out << run.child.err;
+        EXPECT_EQ(run.child.err.find("ui script"), std::string::npos) << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_TRUE(hookfn::HasItem(run.reports[0], "2.4", "EFrozenApplication")) << run.reports[0];
+        EXPECT_NE(run.reports[0].find("Pressed freeze"), std::string::npos) << run.reports[0];
+    }
+}
+
+// A dialog nobody can see (windows in memory, or on SDL's offscreen driver)
+// and no script answers never holds the report: it counts as not shown, the
+// full report is saved and the program ends by the signal.
+TEST(DialogProgram, ADialogNobodyCanSeeDoesNotHoldAFaultsReport) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-unseen"};
+        const TProgramRun run = RunDialogProgram(dir, backend, "click Crash\n", {"shown", "DEBUG"});
+        EXPECT_TRUE(EndedBySegv(run.child.status)) << run.child.status << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_NE(run.reports[0].find("DialogProgram.cpp"), std::string::npos) << run.reports[0];
+        EXPECT_NE(run.trace.find("Cannot show the DialogBox window."), std::string::npos) << run.trace;
     }
 }

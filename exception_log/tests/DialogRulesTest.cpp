@@ -171,6 +171,42 @@ TEST(DialogLayout, ALongMessageIsCappedAt640AndGrowsInHeight) {
     EXPECT_EQ(l.Height, text - 39 + 6 + 15 + 86);
 }
 
+// The Part's figures put the buttons' row over the message when both check
+// boxes show (and on a second line even without them): the collapsed dialog
+// grows until the row stands clear of the message, and only then.
+TEST(DialogLayout, TheButtonsStandBelowTheMessage) {
+    const std::string checks = "Send    Copy";
+    const struct {
+        std::vector<std::string> lines;
+        int extra;
+        bool grows;
+    } cases[] = {
+        {{"Boom", checks}, 20, false},
+        {{"Boom", checks}, 34, true},
+        {{"First line", "second line", checks}, 20, true},
+        {{"First line", "second line", checks}, 34, true},
+        {{"1", "2", "3", "4", "5", checks}, 34, true},
+    };
+    const int nonClient = 2 * 3 + 15;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.size());
+        const TCollapsedLayout part = Collapsed(c.lines);
+        const int message = 13 * static_cast<int>(c.lines.size() - 1);
+        const TCollapsedLayout l = KeepMessageClear(part, message, nonClient, c.extra);
+        const TDialogControlsLayout controls = SizeLayout(l.Width, l.Height - nonClient, c.extra);
+        EXPECT_GE(controls.Ok.Top, l.Message.Top + message + kMessageButtonsGap);
+        EXPECT_EQ(l.Height > part.Height, c.grows);
+        EXPECT_EQ(l.Width, part.Width);
+        EXPECT_EQ(l.Message.TopLeft(), part.Message.TopLeft());
+        EXPECT_GE(l.Message.Height(), message);
+    }
+    // A message that wraps into more lines than the Part reckoned gets them.
+    const TCollapsedLayout part = Collapsed({"Boom", checks});
+    const TCollapsedLayout l = KeepMessageClear(part, 5 * 13, nonClient, 20);
+    EXPECT_EQ(l.Message.Height(), 5 * 13);
+    EXPECT_GE(SizeLayout(l.Width, l.Height - nonClient, 20).Ok.Top, 8 + 5 * 13 + kMessageButtonsGap);
+}
+
 TEST(DialogLayout, ControlsFollowTheClientSize) {
     TDialogControlsLayout l = SizeLayout(632, 400, 34);
     const int y = 400 - 34 - 32;

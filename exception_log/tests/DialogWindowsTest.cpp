@@ -227,6 +227,88 @@ TEST_F(DialogWindowsTest, ExceptionDialogCollapsesExpandsSwitchesPagesAndKeepsIt
     EXPECT_EQ(ReadProfileString(file, "Coordinates", "Col1", ""), "102");
 }
 
+// The collapsed dialog with both check boxes shows a message of two lines
+// whole, above its buttons, and an "&" in it as it is.
+TEST_F(DialogWindowsTest, TheCollapsedDialogShowsTheWholeMessageAboveItsButtons) {
+    options.SetSendMode(2);
+    options.SetAttachScreenshot(true);
+    KnownReport(DialogState());
+    DialogState().DialogMessage = "Cannot open the file \"data & more.xml\".\nThe disk is full.";
+    Run([&] { ShowDialog(options); },
+        Steps{[&](TWinControl& d) {
+            auto* message = Part<TLabel>(d, "Message");
+            TCanvas& c = *message->Canvas();
+            c.Font().Assign(*message->Font());
+            const int lines = 2 * c.TextHeight("Wg");
+            EXPECT_GE(message->Height(), lines);
+            for (const char* button : {"OK", "Details"})
+                EXPECT_GE(Part<TButton>(d, button)->Top(), message->Top() + lines + kMessageButtonsGap) << button;
+            EXPECT_LE(Part<TCheckBox>(d, "Screenshot")->BoundsRect().Bottom, d.ClientRect().Bottom);
+            EXPECT_FALSE(message->ShowAccelChar());
+            Shoot(d, "exception-dialog-collapsed-two-lines.png");
+            ClickOn(Part<TButton>(d, "OK"));
+        }});
+}
+
+// A report of this thread's exception (the backend's thread) shows its
+// dialog from the report thread while this one only pumps: what the dialog
+// paints reaches the screen, which the backend reads back.
+TEST_F(DialogWindowsTest, TheReportThreadsDialogReachesTheScreen) {
+    CreateOstrelModulesList();
+    TOstrelModuleOptions& o = CurrentOstrelLogOptions();
+    o.SetShowReport(true);
+    o.SetSaveLog(false);
+    o.SetSendMode(0);
+    o.SetDialogFlags(0);
+    std::atomic<bool> closed{false};
+    int same = 0, total = 0;
+    bool readBack = false;
+    // Once the dialog shows: its pixels compared, on this thread (the
+    // backend's, running the report's queued calls), then OK pressed.
+    std::thread user([&] {
+        HWND dialog = 0;
+        for (int i = 0; i < 10000 && !dialog; ++i) {
+            for (HWND h : GetTopLevelWindows(false))
+                if (GetClassName(h) == "#32770" && IsWindowVisible(h)) dialog = h;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!dialog) return;
+        // Until what the dialog painted is what the screen shows: each
+        // round copies the surface in the dialog's own thread (never while
+        // it paints), then reads the screen on the backend's thread, which
+        // shows what was painted at each pass.
+        for (int round = 0; round < 300 && !(total > 0 && same == total); ++round) {
+            std::atomic<bool> copied{false};
+            TBitmap painted;
+            SetTimer(dialog, 78, 1, [&](HWND h, UINT, std::uintptr_t, std::uint32_t) {
+                KillTimer(h, 78);
+                if (const TBitmap* surface = GetWindowSurface(h)) painted = *surface;
+                copied = true;
+            });
+            while (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TBitmap shown;
+            RunInReportContext([&] { readBack = ReadBackWindow(dialog, shown); });
+            if (!readBack) break;
+            same = total = 0;
+            for (int y = 0; y < std::min(shown.Height(), painted.Height()); ++y)
+                for (int x = 0; x < std::min(shown.Width(), painted.Width()); ++x, ++total)
+                    same += shown.Pixel(x, y) == painted.Pixel(x, y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        PostMessage(dialog, WM_CLOSE, 0, 0);
+        closed = true;
+    });
+    TOstrelNotifyParams params;
+    params.Stack = TakeCurrentStackSnapshot();
+    ExceptNotify(std::make_exception_ptr(EConvertError("Shown on the screen.")), 0, false, params);
+    user.join();
+    DestroyOstrelModulesList();
+    EXPECT_TRUE(closed);
+    if (!readBack) GTEST_SKIP() << "the backend cannot read back what it shows";
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(same, total);
+}
+
 TEST_F(DialogWindowsTest, ActivatingACallStackRowWithALineTellsTheSourceViewer) {
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     int viewer = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -352,6 +434,8 @@ TEST_F(DialogWindowsTest, RequestDialogPutsTheTrimmedAnswerIntoTheRequestText) {
               },
               [&](TWinControl& d) {
                   EXPECT_EQ(Part<TMemo>(d, "Request")->Lines()->Count(), 2);
+                  // Drawn whole: the text ends above its button.
+                  EXPECT_LE(Part<TMemo>(d, "Request")->BoundsRect().Bottom, Part<TButton>(d, "OK")->Top());
                   Shoot(d, "request-dialog.png");
                   synthetic::PressKey(VK_TAB);  // to the OK button
               },

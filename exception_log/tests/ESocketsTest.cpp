@@ -159,6 +159,42 @@ TEST(ClientSocket, WhatComesAfterTheQuietPeriodIsTheNextReply) {
     EXPECT_EQ(peer.Log(), "MORE\r\n");
 }
 
+// A server that never ends its reply cannot hold the report: a reply still
+// coming at the time-out, one longer than its limit and one with an endless
+// line are each an error, with little read and soon.
+TEST(ClientSocket, AReplyThatNeverEndsIsAnError) {
+    std::string trickle = R"([["pieces", [)";
+    for (int i = 0; i < 200; ++i) trickle += std::string(i ? "," : "") + (i % 2 ? "\"2\"" : "\"-\"");
+    trickle += "], 0.02]]";
+    const struct {
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {trickle, "The server's reply did not end within 500 ms."},
+        {R"([["repeat", "220-more\r\n", 100000]])", "The server's reply is longer than 65536 bytes."},
+        {R"([["repeat", "xxxxxxxxxx", 100000]])", "A line of the server's reply is longer than 1000 bytes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        TSocketPeer peer("tcp", c.script);
+        TOwned<TOstrelClientSocket> s(Create<TOstrelClientSocket>("127.0.0.1", peer.Port(), true, 500));
+        // However slow the peer, its pieces always come within the quiet period.
+        s->SetQuietPeriod(kLongQuiet);
+        s->Connect();
+        EXPECT_EQ(ErrorMessage<EOstrelSocketError>([&] { s->ReceiveWithTimeout(); }), c.message);
+        EXPECT_LE(s->Transcript().size(), Connected(peer.Port()).size() + kSocketReplyLimit + 1);
+    }
+}
+
+// A reply's control characters are written out, so that a NUL cannot cut
+// the message that shows it.
+TEST(SmtpClient, AReplyIsShownWithItsControlCharactersWrittenOut) {
+    TSocketPeer peer("tcp", R"([["send", "\u0000\u001b220 ok\r\n"]])");
+    TOwned<TOstrelClientSMTP> c = Smtp(peer.Port());
+    EXPECT_EQ(ErrorMessage<EConvertError>([&] { c->Connect(); }), "'\\x00\\x1B220 ok' is not a valid integer value");
+    EXPECT_EQ(c->Transcript(), Connected(peer.Port()) + "\\x00\\x1B220 ok\r\n");
+}
+
 TEST(ClientSocket, ErrorsGoThroughOnErrorAndTheSilentAbort) {
     // A server that never speaks: the time-out, told to OnError first.
     TSocketPeer peer("tcp", "[]");

@@ -164,14 +164,23 @@ TEST_F(SmtpPeer, AFailedSessionsWarningHasTheSecretsMaskedAndTheMessageCut) {
 
 TEST_F(SmtpPeer, ARawPeerThatRefusesFallsSilentOrAnswersInPieces) {
     const std::string greeting = R"(["send", "220 raw ready\r\n"], ["line"])";
+    std::string trickle = R"([["pieces", [)";
+    for (int i = 0; i < 60; ++i) trickle += i ? R"(, "-")" : R"("2")";
+    trickle += "], 0.05]]";
     struct Case {
         std::string script;
         bool result;
         const char* warning;  // part of it
+        int quiet = 200;      // the session's quiet period
     } cases[] = {
         {R"([["close"]])", false, "[SMTP] The server closed the connection."},
         {R"([])", false, "[SMTP] Socket timeout."},
         {R"([["send", "554 no service\r\n"]])", false, "[SMTP] Connected to 127.0.0.1 port "},
+        // Servers whose reply never ends, and one whose reply begins with a NUL.
+        // However slow the peer, its pieces always come within the quiet period.
+        {trickle, false, "[SMTP] The server's reply did not end within 1500 ms.", 3000},
+        {R"([["repeat", "220-and more\r\n", 100000]])", false, "[SMTP] The server's reply is longer than 65536 bytes."},
+        {R"([["send", "\u0000220 ready\r\n"]])", false, "[SMTP] '\\x00220 ready' is not a valid integer value"},
         {"[" + greeting + R"(, ["send", "250 hi\r\n"], ["line"], ["send", "250 reset\r\n"], ["line"],
             ["send", "250 sender ok\r\n"], ["line"], ["send", "550 mailbox unavailable\r\n"]])",
          false, "RCPT TO:<a@menvaro.test>\r\n550 mailbox unavailable\r\n"},
@@ -184,6 +193,7 @@ TEST_F(SmtpPeer, ARawPeerThatRefusesFallsSilentOrAnswersInPieces) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         SmtpSessionSettings().Timeout = 1500;
+        SmtpSessionSettings().QuietPeriod = c.quiet;
         TSocketPeer peer("tcp", c.script);
         ClearWarning();
         EXPECT_EQ(SendSmtpMessage(false, "crash@menvaro.local", "127.0.0.1", peer.Port(), "", "", "a@menvaro.test",

@@ -6,6 +6,8 @@ socket_peers.py tcp SCRIPT LOG
     list of steps:
       ["send", TEXT]             send the text
       ["pieces", [TEXT...], S]   send each text alone, S seconds apart
+      ["repeat", TEXT, N]        send the text N times, as fast as it goes
+                                 (until the client closes)
       ["line"]                   read one line (up to CR LF)
       ["lines", N]               read N lines
       ["bytes", N]               read N bytes
@@ -87,6 +89,12 @@ def tcp(script, log_path):
                     if i:
                         time.sleep(step[2])
                     conn.sendall(piece.encode("latin-1"))
+            elif kind == "repeat":
+                try:
+                    for _ in range(step[2]):
+                        conn.sendall(step[1].encode("latin-1"))
+                except OSError:
+                    break
             elif kind in ("line", "lines"):
                 count = step[1] if kind == "lines" else 1
                 for _ in range(count):

@@ -62,12 +62,19 @@ using TFatalSignalReporter = void (*)(const TThreadState& state);
 // Runs in the signal handler, before the reporter is woken: only
 // async-signal-safe calls (no allocation, no lock, no stdio).
 using TFatalSignalFirstAid = void (*)(const TThreadState& state);
+// Runs in the signal handler once the report is made or given up, just
+// before the signal goes on; the same rules.
+using TFatalSignalLastAid = void (*)(const TThreadState& state);
 
 // Installs the handlers and the reporter thread (which blocks the fatal
 // signals and is named "OstrelLog" once the handlers are in place); gives
 // the calling thread an alternate signal stack unless it has one. False
 // when something could not be set up (nothing is left installed then).
-bool InstallFatalSignalHandlers(TFatalSignalReporter reporter, TFatalSignalFirstAid firstAid = nullptr);
+// What a handler runs lies in the signal-safe unit of this piece
+// (menvaro_rtl_signal_safe): the handlers, the stack copy, the memory probe
+// for handlers and the code mappings.
+bool InstallFatalSignalHandlers(TFatalSignalReporter reporter, TFatalSignalFirstAid firstAid = nullptr,
+                                TFatalSignalLastAid lastAid = nullptr);
 // Puts the previous dispositions back and ends the reporter thread (left
 // to itself when a report is running).
 void RemoveFatalSignalHandlers();

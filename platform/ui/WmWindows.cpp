@@ -194,12 +194,22 @@ void PresentRectLocked(Window* w, const TRect& r) {
                        d.TopLeft());
 }
 
+// A thread paints the window's surface: a device context on it is open.
+bool PaintingLocked(HWND root) {
+    for (const auto& [dc, r] : G().dcRoots)
+        if (r == root) return true;
+    return false;
+}
+
 void PresentLocked() {
     auto& g = G();
     if (!g.backend) return;
     for (HWND h : g.topLevels) {
         Window* w = FindLocked(h);
         if (!w || !w->backendShown || !w->surface || w->dirty.IsEmpty()) continue;
+        // A window of another thread that is painting it now shows at the
+        // next pass, once it is done: never half drawn, never read while written.
+        if (PaintingLocked(h)) continue;
         PresentRectLocked(w, w->dirty);
         w->dirty = {};
     }
@@ -1146,14 +1156,12 @@ void ReleaseDC(HWND, HDC dc) {
 
 bool PaintFromOtherThread(HWND hwnd, const std::function<void(HDC, const TRect&)>& draw) {
     Lock l(G().lock);
-    auto& g = G();
     Window* w = FindLocked(hwnd);
     if (!w || !IsVisibleLocked(w)) return false;
     Window* root = RootLocked(w);
     if (!root || !root->surface) return false;
     // The window's own thread paints with a context open: never both at once.
-    for (const auto& [dc, owner] : g.dcRoots)
-        if (owner == root->handle) return false;
+    if (PaintingLocked(root->handle)) return false;
     HDC dc = MakeDCLocked(w, true, nullptr);
     if (!dc) return false;
     TRect box = OffsetRect(dc->ClipRegion().BoundingBox(), dc->Origin().X, dc->Origin().Y);
