@@ -112,10 +112,12 @@ void TDM::ExportAll(TObject*) {
         // The rest is not read.
         qryPublic->Close();
         qryPublic->ReadAhead({});
-        // The files written before the failure stay.
+        // The files written before the failure stay. The file in hand is
+        // older than what failed here: its own failure came first.
         try {
             FinishSaving();
-        } catch (const std::exception&) {
+        } catch (const std::exception& saving) {
+            FailReason = saving.what();
         }
     }
     // Only read: how the transaction ends changes nothing.

@@ -25,7 +25,10 @@ TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
 TADOConnection::~TADOConnection() {
     // Every query heard of the removal in BeforeDestruction; this is the
     // safety net for one that did not.
-    for (TADOQuery* q : queries_) q->connection_ = nullptr;
+    for (TADOQuery* q : queries_) {
+        q->EndFetch();
+        q->connection_ = nullptr;
+    }
 }
 
 void TADOConnection::BeforeDestruction() {

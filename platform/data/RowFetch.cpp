@@ -101,20 +101,15 @@ TRowFetch::Item TRowFetch::Take(std::unique_lock<std::mutex>& lock) {
 }
 
 bool TRowFetch::Advance(const std::string& sql) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const std::size_t next = static_cast<std::size_t>(current_ + 1);
-    if (noMore_ || stop_ || next >= series_.size() || series_[next] != sql) return false;
-    // What the caller left of its statement goes; the engine reads it to its end.
-    while (!currentEnded_) {
-        Item item = Take(lock);
-        if (item.kind == Kind::Rows) {
-            spare_.push_back(std::move(item.rows));
-            changed_.notify_all();
-        }
-        currentEnded_ = item.kind == Kind::End;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t next = static_cast<std::size_t>(current_ + 1);
+        // A statement left before its end would leave its rows (and perhaps
+        // its failure) in the way: the caller starts a reading of its own.
+        if (!currentEnded_ || noMore_ || stop_ || next >= series_.size() || series_[next] != sql) return false;
+        current_ = static_cast<long>(next);
+        currentEnded_ = false;
     }
-    current_ = static_cast<long>(next);
-    currentEnded_ = false;
     changed_.notify_all();
     return true;
 }

@@ -29,8 +29,8 @@ public:
     TRowFetch& operator=(const TRowFetch&) = delete;
 
     // Makes the next statement of the series the caller's, when its text is
-    // `sql`, and drops what the caller left of the one before; false, and
-    // nothing changes, when the series goes on otherwise or is ended.
+    // `sql` and every row of the one before was moved; false, and nothing
+    // changes, when the series goes on otherwise or is ended.
     bool Advance(const std::string& sql);
     // Whether every row of the caller's statement was moved (or it failed).
     bool CurrentEnded() const { return currentEnded_; }

@@ -63,8 +63,11 @@ TEST(DocumentSaver, FilesAreTheBytesOfASaveInPlaceOneAfterTheOther) {
     for (int rows : {2000, 0, 5, 3000}) {
         Build(doc, rows);
         expected.push_back(doc.fileText(TEncoding::GBK));
+        // As an exporter's: a handle of this thread lives on while the tree is saved.
+        const DOMElement root = doc.documentElement();
         saver.Save(doc.detach(), temp.path() + "f" + std::to_string(expected.size()) + ".xml", TEncoding::GBK);
         EXPECT_EQ(doc.xml(), "");
+        EXPECT_THROW(root.nodeName(), EXMLError);
     }
     saver.Finish();
     saver.Finish();  // nothing in hand: nothing to do
