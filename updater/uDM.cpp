@@ -112,8 +112,8 @@ void TDM::ExportAll(TObject*) {
         // The rest is not read.
         qryPublic->Close();
         qryPublic->ReadAhead({});
-        // The files written before the failure stay. The file in hand is
-        // older than what failed here: its own failure came first.
+        // The files written before the failure stay. Where a file saved
+        // before it failed as well, that failure came first: it is told.
         try {
             FinishSaving();
         } catch (const std::exception& saving) {
@@ -169,20 +169,18 @@ DOMElement TDM::NewDocument(const char* root) {
 }
 
 void TDM::SaveDocument(const std::string& fileName) {
-    FinishSaving();
     // The bytes a string list of the xml text would save, made straight
     // from the tree on the saver's thread, while this one reads and builds
     // the next document; the tree's memory goes once its bytes are made.
     saver_.Save(XmlDoc->detach(), OutputFolder + fileName, TEncoding::GBK);
-    pendingName_ = fileName;
 }
 
 void TDM::FinishSaving() {
-    if (pendingName_.empty()) return;
-    // Forgotten before waiting, so that a failed file is not waited for twice.
-    const std::string name = std::exchange(pendingName_, std::string());
+    // The files in place are listed, also when a later one failed.
+    ScopeGuard list([this] {
+        for (const std::string& path : saver_.TakeWritten()) WrittenFiles->Add(ExtractFileName(path));
+    });
     saver_.Finish();
-    WrittenFiles->Add(name);
 }
 
 const std::string& TDM::Value(const char* field) {

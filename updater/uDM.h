@@ -93,9 +93,9 @@ private:
     DOMElement NewDocument(const char* root);
     // Saves the document's text as OutputFolder + fileName, GBK, by a
     // temporary file, synced and renamed, and clears the document. The file
-    // is made and written on the saver's thread while the next document is
-    // built, and is in place by the next save or by FinishSaving, which
-    // raise what failed.
+    // is made and written on the saver's threads while the next document is
+    // built; a failure is raised by a later save or by FinishSaving, which
+    // waits until every file is in place and lists those in WrittenFiles.
     void SaveDocument(const std::string& fileName);
     void FinishSaving();
     // The text of the current row's field, valid until the field is read
@@ -143,9 +143,8 @@ private:
     std::vector<std::unique_ptr<FieldText>> fieldsByName_;
     // The file the open query is for.
     std::string queryFile_;
-    // Saves the files; the name of the one in hand, not yet in place.
+    // Saves the files.
     TDocumentSaver saver_;
-    std::string pendingName_;
 };
 
 extern TDM* DM;

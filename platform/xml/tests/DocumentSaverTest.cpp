@@ -1,7 +1,7 @@
 // Documents taken out of the one being built and saved on the saver's
-// thread: the same bytes as a save in place, one file in hand at a time,
-// and a failure raised by the next save or by Finish, with nothing left
-// half-written.
+// threads: the same bytes as a save in place, put in place in order, and
+// the first failure raised by a later save or by Finish, with nothing left
+// half-written and nothing after it put in place.
 #include "xml/DocumentSaver.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +71,13 @@ TEST(DocumentSaver, FilesAreTheBytesOfASaveInPlaceOneAfterTheOther) {
     }
     saver.Finish();
     saver.Finish();  // nothing in hand: nothing to do
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(ReadFileBytes(temp.path() + "f" + std::to_string(i + 1) + ".xml"), expected[i]) << i;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        paths.push_back(temp.path() + "f" + std::to_string(i + 1) + ".xml");
+        EXPECT_EQ(ReadFileBytes(paths.back()), expected[i]) << i;
+    }
+    EXPECT_EQ(saver.TakeWritten(), paths);
+    EXPECT_TRUE(saver.TakeWritten().empty());
     EXPECT_TRUE(Leftovers(temp.path()).empty());
 }
 
@@ -109,4 +114,37 @@ TEST(DocumentSaver, AFailureIsRaisedOnceByTheNextSaveOrFinishAndLeavesNothingBeh
     EXPECT_THROW(saver.Finish(), EWriteError);
     EXPECT_TRUE(DirectoryExists(temp.path() + "d.xml"));
     EXPECT_TRUE(Leftovers(temp.path()).empty());
+}
+
+// A file that cannot be put in place (a folder under its name) while the
+// files after it are written: its failure is raised once, by a later save
+// or by Finish; none of the files after it is put in place or left behind,
+// those before it are, and the next save starts anew.
+TEST(DocumentSaver, AFileThatFailsInPlaceKeepsEveryLaterFileOut) {
+    const test::TempDir temp("saverlater");
+    ForceDirectories(temp.path() + "b.xml");
+    TDocumentSaver saver;
+    DOMDocument doc;
+    std::string told;
+    try {
+        for (const char* name : {"a.xml", "b.xml", "c.xml", "d.xml", "e.xml"}) {
+            Build(doc, 2000);
+            saver.Save(doc.detach(), temp.path() + name, TEncoding::GBK);
+        }
+        saver.Finish();
+    } catch (const EWriteError& e) {
+        told = e.what();
+    }
+    EXPECT_NE(told.find(temp.path() + "b.xml"), std::string::npos) << told;
+    saver.Finish();  // told once
+    EXPECT_EQ(saver.TakeWritten(), std::vector<std::string>{temp.path() + "a.xml"});
+    EXPECT_TRUE(FileExists(temp.path() + "a.xml"));
+    EXPECT_TRUE(DirectoryExists(temp.path() + "b.xml"));
+    for (const char* name : {"c.xml", "d.xml", "e.xml"}) EXPECT_FALSE(FileExists(temp.path() + name)) << name;
+    EXPECT_TRUE(Leftovers(temp.path()).empty());
+
+    Build(doc, 5);
+    saver.Save(doc.detach(), temp.path() + "c.xml", TEncoding::GBK);
+    saver.Finish();
+    EXPECT_TRUE(FileExists(temp.path() + "c.xml"));
 }
