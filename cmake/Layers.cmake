@@ -52,4 +52,7 @@ function(menvaro_write_layers)
   add_test(NAME layering
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers.py
                    ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/layers.txt)
+  add_test(NAME layering_catches_a_circle
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers_selftest.py
+                   ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -43,6 +43,8 @@ extern const char* const kErrorCaption;
 inline constexpr UINT kStopBoxStyle = 0x242010;
 inline constexpr UINT kQuestionBoxStyle = 0x242014;  // with Yes and No
 inline constexpr UINT kInformationBoxStyle = 0x242030;
+// A filter's message: OK and the information icon.
+inline constexpr UINT kFilterMessageBoxStyle = 0x242040;
 
 // DialogFlags bits.
 inline constexpr std::uint8_t kDialogDuplicateCheck = 0x01;
@@ -52,5 +54,31 @@ inline constexpr std::uint8_t kDialogAskReproduceSteps = 0x02;
 inline constexpr int kReportItemCount = 23;
 extern const char* const kReportItemKeys[kReportItemCount];
 inline constexpr std::uint32_t kAllReportItems = 0xFFFFFFFF;
+// The bit of each report item, in the report's order.
+enum TReportItem : int {
+    kItemStartDate = 0,
+    kItemNameDescription = 1,
+    kItemVersionNumber = 2,
+    kItemParameters = 3,
+    kItemExceptionDate = 4,
+    kItemExceptionAddress = 5,
+    kItemExceptionModule = 6,
+    kItemExceptionType = 7,
+    kItemExceptionMessage = 8,
+    kItemFormClass = 9,
+    kItemFormText = 10,
+    kItemControlClass = 11,
+    kItemControlText = 12,
+    kItemComputerName = 13,
+    kItemUserName = 14,
+    kItemTotalMemory = 15,
+    kItemFreeMemory = 16,
+    kItemTotalDisk = 17,
+    kItemFreeDisk = 18,
+    kItemSystemType = 19,
+    kItemSystemBuild = 20,
+    kItemSystemUpdate = 21,
+    kItemSystemLanguage = 22,
+};
 
 }  // namespace menvaro

@@ -31,7 +31,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "ExceptionLog.h"
+#include "ExceptionLogCallStack.h"
+#include "ExceptionLogProcess.h"
 #include "base/Exceptions.h"
 #include "rtl/ThreadHook.h"
 #include "rtl/ThrowHook.h"

@@ -16,7 +16,7 @@
 #include <mutex>
 
 #include "EConsts.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "base/FormatSettings.h"
 #include "base/NumberText.h"
@@ -25,6 +25,7 @@
 #include "base/Strings.h"
 #include "classes/ClassBuilder.h"
 #include "registry/RegistryStore.h"
+#include "rtl/ExceptionInfo.h"
 #include "rtl/FatalSignals.h"
 #include "rtl/Modules.h"
 
@@ -856,5 +857,75 @@ TOwned<TOstrelModuleOptions> CreatePelgraneOptions(const std::string& moduleName
     }
     return o;
 }
+
+// ---- last warning
+
+namespace {
+
+struct TWarningState {
+    std::mutex lock;
+    TOstrelLogErrorCode code = eeNone;
+    std::string message;
+    std::atomic<bool> smtpWindowOpen{false};
+};
+
+TWarningState& Warning() {
+    static TWarningState* state = new TWarningState;
+    return *state;
+}
+
+// The current exception's message when it is of the standard family.
+bool CurrentMessage(std::string& message) { return ExceptionMessage(std::current_exception(), message); }
+
+}  // namespace
+
+void ReportWarning(TOstrelLogErrorCode code, const std::string& message) {
+    TWarningState& w = Warning();
+    {
+        std::lock_guard<std::mutex> guard(w.lock);
+        w.code = code;
+        w.message = message;
+    }
+    const std::string line = std::string("[WARNING] - Code: ") + ErrorCodeName(code) + " - Message: \"" + message +
+                             "\"";
+    TraceCall(line);
+    DebuggerOutput(line);
+    if (code == eeEmailSMTPError && w.smtpWindowOpen) {
+        try {
+            LoggerMessageBox(message, kErrorCaption, kStopBoxStyle);
+        } catch (...) {
+            // A box that cannot be shown leaves the warning recorded.
+        }
+    }
+}
+
+void ReportWarningFromException(TOstrelLogErrorCode code, std::string_view section) {
+    std::string message;
+    if (CurrentMessage(message))
+        ReportWarning(code, "[" + std::string(section) + "] " + message);
+    else
+        ReportWarning(code, "General '" + std::string(section) + "' error.");
+}
+
+void ClearWarning() {
+    TWarningState& w = Warning();
+    std::lock_guard<std::mutex> guard(w.lock);
+    w.code = eeNone;
+    w.message.clear();
+}
+
+TOstrelLogErrorCode LastWarningCode() {
+    TWarningState& w = Warning();
+    std::lock_guard<std::mutex> guard(w.lock);
+    return w.code;
+}
+
+std::string LastWarningMessage() {
+    TWarningState& w = Warning();
+    std::lock_guard<std::mutex> guard(w.lock);
+    return w.message;
+}
+
+void SetSmtpProgressWindowOpen(bool open) { Warning().smtpWindowOpen = open; }
 
 }  // namespace menvaro

@@ -200,6 +200,23 @@ enum TOstrelLogErrorCode { eeNone, eeShowError, eeLogError, eeEmailMAPIError, ee
 // The enumeration name ("eeEmailSMTPError").
 const char* ErrorCodeName(TOstrelLogErrorCode code);
 
+// The last warning.
+
+// Records a failure of showing, logging or sending and writes
+// "[WARNING] - Code: <code> - Message: "<message>"" to the trace and the
+// debugger's output. An SMTP error is also shown in a message box while
+// the SMTP progress window is open.
+void ReportWarning(TOstrelLogErrorCode code, const std::string& message);
+// Inside a catch block: "[<section>] <message>" for an exception of the
+// standard family, else "General '<section>' error.".
+void ReportWarningFromException(TOstrelLogErrorCode code, std::string_view section);
+void ClearWarning();
+TOstrelLogErrorCode LastWarningCode();
+std::string LastWarningMessage();
+// Kept by the SMTP progress window.
+void SetSmtpProgressWindowOpen(bool open);
+
+
 // The exception a report is about, as the user's events see it.
 struct TOstrelExceptionRecord {
     std::exception_ptr ExceptionObject;

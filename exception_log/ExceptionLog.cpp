@@ -1,12 +1,11 @@
 // The core helpers of the logger.
-#include "ExceptionLog.h"
+#include "ExceptionLogCore.h"
+#include "ExceptionLogProcess.h"
 
 #include <cxxabi.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,17 +18,11 @@
 #include <mutex>
 
 #include "EConsts.h"
-#include "base/Files.h"
 #include "base/NumberText.h"
 #include "base/ScopeGuard.h"
 #include "base/StrUtils.h"
 #include "base/Streams.h"
-#include "base/Strings.h"
 #include "rtl/ExceptionInfo.h"
-#include "rtl/Memory.h"
-#include "rtl/Modules.h"
-#include "rtl/Stack.h"
-#include "ui/Dialogs.h"
 #include "ui/WindowManager.h"
 
 extern char** environ;
@@ -41,118 +34,6 @@ __attribute__((weak)) extern const bool menvaro_console_program;
 }
 
 namespace menvaro {
-
-// ---- the process as it started
-
-namespace {
-
-struct TStartInfo {
-    std::string program;
-    std::vector<std::string> parameters;
-    std::string folder;
-};
-
-std::vector<std::string> ReadCommandLine() {
-    std::vector<std::string> args;
-    try {
-        const std::string data = ReadFileBytes("/proc/self/cmdline");
-        std::size_t start = 0;
-        while (start < data.size()) {
-            std::size_t end = data.find('\0', start);
-            if (end == std::string::npos) end = data.size();
-            args.push_back(data.substr(start, end - start));
-            start = end + 1;
-        }
-    } catch (...) {
-        // No parameters, then: every switch is off.
-    }
-    return args;
-}
-
-const TStartInfo& StartInfo() {
-    static const TStartInfo info = [] {
-        TStartInfo i;
-        i.program = ProgramFile();
-        std::vector<std::string> args = ReadCommandLine();
-        if (!args.empty()) i.parameters.assign(args.begin() + 1, args.end());
-        char buf[4096];
-        if (::getcwd(buf, sizeof buf)) i.folder = IncludeTrailingPathDelimiter(buf);
-        return i;
-    }();
-    return info;
-}
-
-// Taken as the logger is loaded, before the program can change its folder.
-[[maybe_unused]] const bool g_startTaken = (StartInfo(), true);
-
-}  // namespace
-
-const std::string& ProgramPath() { return StartInfo().program; }
-const std::vector<std::string>& CommandLineParameters() { return StartInfo().parameters; }
-const std::string& StartupFolder() { return StartInfo().folder; }
-std::uint64_t CurrentThreadId() { return static_cast<std::uint64_t>(::syscall(SYS_gettid)); }
-
-// ---- modules
-
-std::uintptr_t LoggerModuleHandle() {
-    static const std::uintptr_t handle = ModuleOfAddress(reinterpret_cast<std::uintptr_t>(&LoggerModuleHandle));
-    return handle;
-}
-
-std::uintptr_t ModuleHandleOf(std::string_view fileName) {
-    if (fileName.empty()) return 0;
-    const bool bare = fileName.find('/') == std::string_view::npos;
-    // The list kept while no module comes or goes: every options object
-    // asks this on each change.
-    const auto modules = CurrentModules();
-    for (const TLoadedModule& m : *modules)
-        if (m.Path == fileName || (bare && ExtractFileName(m.Path) == fileName)) return m.Handle;
-    return 0;
-}
-
-std::string ModuleFileName(std::uintptr_t module) {
-    TLoadedModule m;
-    return FindLoadedModule(module, m) ? m.Path : std::string();
-}
-
-std::uint32_t FileSizeOf(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(st.st_size) & 0xFFFFFFFF);
-}
-
-bool UsesRuntimePackages() {
-    return ModuleOfAddress(reinterpret_cast<std::uintptr_t>(&TObject::StaticClass)) != LoggerModuleHandle();
-}
-
-std::uintptr_t StackBase() { return CurrentThreadStack().High; }
-
-// ---- debugger
-
-bool IsDebuggerAttached() {
-    try {
-        const std::string status = ReadFileBytes("/proc/self/status");
-        const std::size_t at = status.find("\nTracerPid:");
-        if (at == std::string::npos) return false;
-        std::size_t i = at + 11;
-        while (i < status.size() && (status[i] == ' ' || status[i] == '\t')) ++i;
-        return i < status.size() && status[i] >= '1' && status[i] <= '9';
-    } catch (...) {
-        return false;
-    }
-}
-
-void DebuggerOutput(std::string_view line) {
-    if (!IsDebuggerAttached()) return;
-    std::string text(line);
-    text += '\n';
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 // ---- shared blocks
 
@@ -343,142 +224,6 @@ bool ReadModuleBlock(std::uintptr_t module, TOstrelModuleOptions& options) {
     return true;
 }
 
-// ---- last warning
-
-namespace {
-
-struct TWarningState {
-    std::mutex lock;
-    TOstrelLogErrorCode code = eeNone;
-    std::string message;
-    std::atomic<bool> smtpWindowOpen{false};
-};
-
-TWarningState& Warning() {
-    static TWarningState* state = new TWarningState;
-    return *state;
-}
-
-// The current exception's message when it is of the standard family.
-bool CurrentMessage(std::string& message) { return ExceptionMessage(std::current_exception(), message); }
-
-}  // namespace
-
-void ReportWarning(TOstrelLogErrorCode code, const std::string& message) {
-    TWarningState& w = Warning();
-    {
-        std::lock_guard<std::mutex> guard(w.lock);
-        w.code = code;
-        w.message = message;
-    }
-    const std::string line = std::string("[WARNING] - Code: ") + ErrorCodeName(code) + " - Message: \"" + message +
-                             "\"";
-    TraceCall(line);
-    DebuggerOutput(line);
-    if (code == eeEmailSMTPError && w.smtpWindowOpen) {
-        try {
-            LoggerMessageBox(message, kErrorCaption, kStopBoxStyle);
-        } catch (...) {
-            // A box that cannot be shown leaves the warning recorded.
-        }
-    }
-}
-
-void ReportWarningFromException(TOstrelLogErrorCode code, std::string_view section) {
-    std::string message;
-    if (CurrentMessage(message))
-        ReportWarning(code, "[" + std::string(section) + "] " + message);
-    else
-        ReportWarning(code, "General '" + std::string(section) + "' error.");
-}
-
-void ClearWarning() {
-    TWarningState& w = Warning();
-    std::lock_guard<std::mutex> guard(w.lock);
-    w.code = eeNone;
-    w.message.clear();
-}
-
-TOstrelLogErrorCode LastWarningCode() {
-    TWarningState& w = Warning();
-    std::lock_guard<std::mutex> guard(w.lock);
-    return w.code;
-}
-
-std::string LastWarningMessage() {
-    TWarningState& w = Warning();
-    std::lock_guard<std::mutex> guard(w.lock);
-    return w.message;
-}
-
-void SetSmtpProgressWindowOpen(bool open) { Warning().smtpWindowOpen = open; }
-
-// ---- the logger's own message boxes
-
-namespace {
-constinit std::atomic<TLoggerBoxRoute> boxRoute{nullptr};
-}
-
-void SetLoggerBoxRoute(TLoggerBoxRoute route) { boxRoute.store(route); }
-
-int LoggerMessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    if (const TLoggerBoxRoute route = boxRoute.load()) return route(text, caption, flags);
-    return MessageBox(0, text, caption, flags);
-}
-
-// ---- internal errors
-
-namespace {
-
-// The trace goes to the logger's authors by the mail client; when that
-// fails the user is asked to send it by hand.
-bool SendTraceToAuthors(const std::string& body, const std::string& traceFile) {
-    return SendEmailByMapi(kAuthorsMailAddress, kCriticalBugSubject, body, {traceFile});
-}
-
-}  // namespace
-
-void ReportInternalError(std::string_view section, const void* address) noexcept {
-    try {
-        std::string message = kGeneralInternalError;
-        if (const std::exception_ptr e = std::current_exception()) {
-            try {
-                std::rethrow_exception(e);
-            } catch (const EAbort&) {
-                return;
-            } catch (const std::exception& x) {
-                message = x.what();
-            } catch (...) {
-                if (!abi::__cxa_current_exception_type()) throw;
-            }
-        }
-        const std::string line = "[ERROR] - Section: " + std::string(section) + " - Message: \"" + message + "\"";
-        DebuggerOutput(line);
-        TraceCall(line);
-        std::uint8_t bytes[32];
-        if (address && ReadMemory(address, bytes, sizeof bytes)) {
-            std::string dump = "Memory Dump: ";
-            for (std::uint8_t b : bytes) dump += "$" + IntToHex(b, 2) + " ";
-            TraceCall(dump);
-        }
-        try {
-            SaveTraceNow();
-        } catch (...) {
-        }
-        if (!IsTraceEnabled()) return;
-        const std::string text = "Error: '" + message +
-                                 "'\r\n\r\nSend the information about this error to the authors of the logger?";
-        if (LoggerMessageBox(text, kInternalBugCaption, kQuestionBoxStyle) != IDYES) return;
-        const std::string traceFile = TraceFileName();
-        if (SendTraceToAuthors(text, traceFile)) return;
-        LoggerMessageBox("The error information could not be sent. Please send the file\r\n\"" + traceFile +
-                             "\"\r\nby hand to " + kAuthorsMailAddress + ".",
-                         kInformationCaption, kInformationBoxStyle);
-    } catch (...) {
-        // The report of a failure must not fail in turn.
-    }
-}
-
 // ---- restart
 
 int SpawnProcess(const std::vector<std::string>& arguments, const std::string& folder, bool searchPath, int& pid) {
@@ -509,11 +254,10 @@ int SpawnProcess(const std::vector<std::string>& arguments, const std::string& f
 void RestartApplication(bool restart) {
     TraceCall("RestartApplication", {restart});
     if (restart) {
-        const TStartInfo& start = StartInfo();
-        std::vector<std::string> argv{start.program};
-        argv.insert(argv.end(), start.parameters.begin(), start.parameters.end());
+        std::vector<std::string> argv{ProgramPath()};
+        argv.insert(argv.end(), CommandLineParameters().begin(), CommandLineParameters().end());
         int pid = 0;
-        const int r = SpawnProcess(argv, start.folder, false, pid);
+        const int r = SpawnProcess(argv, StartupFolder(), false, pid);
         if (r != 0) TraceCall("RestartApplication=", {SysErrorMessage(r)});
     }
     ::_exit(1);
@@ -710,6 +454,9 @@ void RunInReportContext(const std::function<void()>& procedure) {
     TReportContext& c = Context();
     std::unique_lock<std::mutex> lock(c.lock);
     const std::uint64_t me = CurrentThreadId();
+    // Here, unless the faulting thread takes it (false until it has run).
+    bool runHere = true;
+    bool slotFreed = false;
     if (c.inProgress && c.contextThread != me) {
         c.changed.wait(lock, [&] { return !c.inProgress || (!c.queued && !c.running); });
         if (c.inProgress) {
@@ -717,21 +464,16 @@ void RunInReportContext(const std::function<void()>& procedure) {
             const std::uint64_t ticket = ++c.lastQueued;
             // Until it has run, or the report ended without taking it.
             c.changed.wait(lock, [&] { return c.lastRun >= ticket || (!c.inProgress && !c.running); });
-            if (c.lastRun < ticket) {
+            runHere = slotFreed = c.lastRun < ticket;
+            if (slotFreed) {
                 c.queued = nullptr;
                 c.lastRun = ticket;
-                lock.unlock();
-                c.changed.notify_all();
-                RunSwallowed(procedure);
-                lock.lock();
             }
-        } else {
-            lock.unlock();
-            RunSwallowed(procedure);
-            lock.lock();
         }
-    } else {
+    }
+    if (runHere) {
         lock.unlock();
+        if (slotFreed) c.changed.notify_all();
         RunSwallowed(procedure);
         lock.lock();
     }

@@ -13,7 +13,14 @@
 #include <thread>
 
 #include "EHook.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogActivation.h"
+#include "ExceptionLogCore.h"
+#include "ExceptionLogDebugInfo.h"
+#include "ExceptionLogFirstAidSetup.h"
+#include "ExceptionLogMail.h"
+#include "ExceptionLogNotify.h"
+#include "ExceptionLogOptions.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "base/NumberText.h"
 #include "base/ScopeGuard.h"
@@ -264,26 +271,21 @@ void ApplyLoggerOptions(const TOstrelModuleOptions& options) {
     ApplyWatchdogOptions(options);
 }
 
+void LoggerOptionsChanged(const TOstrelModuleOptions& options) {
+    // Start-up hands the options over once they are loaded.
+    if (LoggerActivated()) ApplyLoggerOptions(options);
+}
+
+void WatchOwnOptions() { WatchLoggerOptions({&LoggerOptionsChanged, &ApplyWatchdogOptions}); }
+
+// Also for a program that uses the options without the automatic start-up.
+[[maybe_unused]] const bool g_watching = (WatchOwnOptions(), true);
+
 }  // namespace
 
-void TOstrelModuleOptionsEx::ChangedHook() {
-    // Start-up hands the options over once they are loaded.
-    if (LoggerActivated()) ApplyLoggerOptions(*this);
-}
-
-void TOstrelModuleOptionsEx::SetActive(bool v) {
-    const bool changed = v != Active();
-    TOstrelModuleOptions::SetActive(v);
-    if (changed && OfLoggerModule()) ApplyWatchdogOptions(*this);
-}
-
-void TOstrelModuleOptionsEx::SetFreezeCheck(bool v) {
-    const bool changed = v != FreezeCheck();
-    TOstrelModuleOptions::SetFreezeCheck(v);
-    if (changed && OfLoggerModule()) ApplyWatchdogOptions(*this);
-}
-
 void InstallFatalSignalReports() {
+    // Before any options object of a module record is made.
+    WatchOwnOptions();
     if (FatalSignalHandlersInstalled()) return;
     // The handlers come first: until a setup is published, the first aid
     // makes its own from the options' defaults (the program's own log).

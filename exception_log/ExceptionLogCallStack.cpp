@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ExceptionLog.h"
+#include "ExceptionLogCallStack.h"
+#include "ExceptionLogProcess.h"
 #include "rtl/Memory.h"
 #include "rtl/Modules.h"
 #include "rtl/Stack.h"
@@ -11,10 +12,6 @@
 namespace menvaro {
 
 // ---- memory
-
-bool TProcessMemory::Read(std::uintptr_t address, void* buffer, std::size_t size) const {
-    return ReadMemory(address, buffer, size);
-}
 
 namespace {
 

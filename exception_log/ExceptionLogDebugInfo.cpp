@@ -10,7 +10,10 @@
 
 #include "EConsts.h"
 #include "EDebugData.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogCore.h"
+#include "ExceptionLogDebugInfo.h"
+#include "ExceptionLogOptions.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "base/Streams.h"
 #include "base/Strings.h"
@@ -104,6 +107,10 @@ std::uint32_t GetFunctionSize(std::uintptr_t start, std::uintptr_t codeEnd) {
         if (at == 0) break;  // the end of the address space
     }
     return 1;
+}
+
+bool TProcessMemory::Read(std::uintptr_t address, void* buffer, std::size_t size) const {
+    return ReadMemory(address, buffer, size);
 }
 
 std::uintptr_t FollowImportThunk(std::uintptr_t address) { return FollowImportThunk(address, TProcessMemory()); }
@@ -622,6 +629,13 @@ TOstrelDebugInfo GetAddressInfo(std::uintptr_t address) {
 std::uintptr_t FindProcedureAddress(std::string_view name) {
     TOstrelModulesList* list = OstrelModulesList();
     return list ? list->FindProcedureAddress(name) : 0;
+}
+
+TOstrelModuleOptions& CurrentOstrelLogOptions() {
+    TOstrelModulesList* modules = OstrelModulesList();
+    const std::shared_ptr<TOstrelModuleInfo> record = modules ? modules->FindModuleInfo(LoggerModuleHandle()) : nullptr;
+    if (!record || !record->Options) throw EAssertionFailed(kNoCurrentOptionsMessage);
+    return *record->Options;
 }
 
 }  // namespace menvaro

@@ -119,7 +119,7 @@ TDialogVisibility DialogVisibility(const TOstrelModuleOptions& o, bool alreadyRe
     v.ScreenshotEnabled = o.SendMode() != 0;
     v.ExtraHeight = v.SendVisible && o.AttachScreenshot() ? 34 : 20;
     v.TerminateVisible = o.TerminateButton() && errorCount > o.TerminateAfterErrors();
-    v.TerminateText = o.RestartOnTerminate() ? 14 : 13;
+    v.TerminateText = o.RestartOnTerminate() ? kTextRestartButton : kTextTerminateButton;
     return v;
 }
 
@@ -242,8 +242,8 @@ std::vector<TDialogListRow> ModuleRows(const std::vector<std::shared_ptr<const T
 
 // --------------------------------------------------------- request, SMTP
 
-bool RequestDialogWanted(const TOstrelModuleOptions& o) {
-    return (o.DialogFlags() & kDialogAskReproduceSteps) && IsGUIApplication() && !DialogState().AlreadyReported &&
+bool RequestDialogWanted(const TOstrelModuleOptions& o, bool alreadyReported) {
+    return (o.DialogFlags() & kDialogAskReproduceSteps) && IsGUIApplication() && !alreadyReported &&
            (o.SendMode() != 0 || o.SaveLog());
 }
 
@@ -256,7 +256,7 @@ std::string TrimRequestText(std::string_view text) {
 }
 
 std::string SmtpStatusLine(const TOstrelModuleOptions& o, int number, int count, const std::string& text) {
-    return o.GetText(54) + " " + std::to_string(number) + "/" + std::to_string(count) + ": " + text;
+    return o.GetText(kTextSmtpMessage) + " " + std::to_string(number) + "/" + std::to_string(count) + ": " + text;
 }
 
 bool IsDuplicateReport(const TOstrelModuleOptions& o, const std::function<bool()>& isDuplicate) {

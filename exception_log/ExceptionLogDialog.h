@@ -16,10 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ESockets.h"
-#include "ExceptionLog.h"
-#include "ExceptionLogMail.h"
 #include "EConsts.h"
+#include "ESockets.h"
+#include "ExceptionLogCore.h"
+#include "ExceptionLogDebugInfo.h"
+#include "ExceptionLogMail.h"
 #include "gfx/Color.h"
 #include "gfx/Types.h"
 
@@ -52,8 +53,8 @@ struct TDialogListRow {
     friend bool operator==(const TDialogListRow&, const TDialogListRow&) = default;
 };
 
-// One set for the whole process: the report in progress fills it before
-// the dialog opens and reads the check states after it closed.
+// One set for the whole process, the dialog windows' own: ShowExceptionDialog
+// fills it from what it is given and answers the check states from it.
 struct TOstrelDialogState {
     bool SendChecked = false;
     bool ScreenshotChecked = false;
@@ -114,7 +115,7 @@ struct TDialogVisibility {
     bool ScreenshotEnabled = false;
     bool TerminateVisible = false;
     int ExtraHeight = 20;
-    int TerminateText = 13;  // 14: restart
+    int TerminateText = kTextTerminateButton;  // or kTextRestartButton
 };
 TDialogVisibility DialogVisibility(const TOstrelModuleOptions& options, bool alreadyReported, int errorCount);
 
@@ -195,6 +196,31 @@ void DrawTransparentPicture(TCanvas& canvas, const TBitmap& picture, int x, int 
 // clears the flag brings the dialog back.
 inline constexpr TOstrelAction kTerminateAction = static_cast<TOstrelAction>(6);
 void ShowDialog(const TOstrelModuleOptions& options, const TOstrelExceptionRecord* record = nullptr);
+
+// What the pipeline shows in the exception dialog, and where its check
+// boxes start.
+struct TExceptionDialogContent {
+    std::exception_ptr ExceptionObject;  // what the terminate action is told
+    std::uintptr_t ExceptionAddress = 0;
+    std::string Message;  // the exception's own message, as it was raised
+    std::string GeneralText;
+    std::string CPUText;
+    std::vector<TOstrelDebugInfo> CallStack;
+    std::vector<std::shared_ptr<const TOstrelModuleInfo>> Modules;
+    int ErrorCount = 0;  // reports made since start-up
+    bool SendChecked = false;
+    bool ScreenshotChecked = false;
+    bool AlreadyReported = false;
+};
+// The user's answer; Shown false when the dialog could not be shown.
+struct TExceptionDialogChoices {
+    bool Shown = false;
+    bool SendChecked = false;
+    bool ScreenshotChecked = false;
+    bool ClipboardChecked = false;
+    bool TerminateRequested = false;
+};
+TExceptionDialogChoices ShowExceptionDialog(const TOstrelModuleOptions& options, const TExceptionDialogContent& content);
 // Bit 0 of DialogFlags: asks the log whether a stored report has the same
 // address, module, type and message (`isDuplicate` stands for the log's
 // answer); stores and answers Already reported.
@@ -203,8 +229,9 @@ bool IsDuplicateReport(const TOstrelModuleOptions& options, const std::function<
 // The request dialog: shown when it is asked for (bit 1 of DialogFlags, a
 // windowed program, not already reported, and mail or the log on). The
 // answer, trimmed, becomes the request text.
-bool RequestDialogWanted(const TOstrelModuleOptions& options);
-void ShowRequestDialog(const TOstrelModuleOptions& options);
+bool RequestDialogWanted(const TOstrelModuleOptions& options, bool alreadyReported);
+// The request text (also kept in the dialog state); "" when none was given.
+std::string ShowRequestDialog(const TOstrelModuleOptions& options);
 // Leading and trailing blanks and control characters go.
 std::string TrimRequestText(std::string_view text);
 

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "EConsts.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "base/Streams.h"
 #include "ui/Backend.h"
@@ -504,10 +505,9 @@ std::string AnswerExceptionDialog(std::string_view payload, bool canShow) {
 
 std::string AnswerRequestDialog(std::string_view payload, bool canShow, const TShownNotice& notice) {
     const TOwned<TOstrelModuleOptions> options(Create<TOstrelModuleOptions>("", false));
-    DialogState().RequestText.clear();
     if (!DecodeOptions(payload, *options) || !canShow) return EncodeRequestDialogAnswer(false, "");
-    ShowRequestDialog(*options);
-    return EncodeRequestDialogAnswer(notice.Sent(), DialogState().RequestText);
+    const std::string text = ShowRequestDialog(*options);
+    return EncodeRequestDialogAnswer(notice.Sent(), text);
 }
 
 std::string AnswerMessageBox(std::string_view payload, bool canShow, const TShownNotice& notice) {

@@ -10,6 +10,7 @@
 
 #include "ExceptionLogDialog.h"
 #include "ExceptionLogDialogHelper.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "gfx/Bitmap.h"
 #include "ui/CheckBox.h"
@@ -26,6 +27,9 @@
 namespace menvaro {
 
 namespace {
+
+// The command ids of the dialogs' buttons.
+enum TDialogCommand : int { kCommandOk = 2, kCommandTerminate = 3, kCommandDetails = 4 };
 
 const TColor kFaceColor = RGB(212, 208, 200);
 constexpr UINT kSmtpStatusMessage = WM_USER + 1235;
@@ -128,7 +132,7 @@ protected:
     virtual void Started() {}
     virtual void Closing() {}
     virtual void Command(int id) {
-        if (id == 2) EndDialog();
+        if (id == kCommandOk) EndDialog();
     }
     virtual bool Painting() { return false; }
     // The control the Enter key goes to when the focus does not want it.
@@ -262,7 +266,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 class TExceptionDialog : public TOstrelDialogWindow {
 public:
     explicit TExceptionDialog(const TOstrelModuleOptions& o)
-        : TOstrelDialogWindow(o, o.GetText(2), false), state_(DialogState()) {
+        : TOstrelDialogWindow(o, o.GetText(kTextDialogCaption), false), state_(DialogState()) {
         const TDialogVisibility v = DialogVisibility(o, state_.AlreadyReported, state_.ErrorCount);
         vis_ = v;
         state_.ExtraHeight = v.ExtraHeight;
@@ -281,17 +285,17 @@ public:
         // The exception's own text: an "&" in it is shown, not taken for an accelerator.
         message_->SetShowAccelChar(false);
         message_->SetName("Message");
-        ok_ = AddButton(2, o.GetText(12), 0, 0);
+        ok_ = AddButton(kCommandOk, o.GetText(kTextOkButton), 0, 0);
         ok_->SetName("OK");
         ok_->SetDefault(true);
-        terminate_ = AddButton(3, o.GetText(v.TerminateText), 0, 0);
+        terminate_ = AddButton(kCommandTerminate, o.GetText(v.TerminateText), 0, 0);
         terminate_->SetName("Terminate");
         terminate_->SetVisible(v.TerminateVisible);
-        details_ = AddButton(4, "", 0, 0);
+        details_ = AddButton(kCommandDetails, "", 0, 0);
         details_->SetName("Details");
         tabs_ = Add<TPageControl>(nullptr, 7, 40, 462, 151);
         tabs_->SetName("Tabs");
-        const int tabTexts[] = {4, 6, 8, 10};
+        const int tabTexts[] = {kTextGeneralTab, kTextCallStackTab, kTextModulesTab, kTextCpuTab};
         for (int i = 0; i < 4; ++i) {
             auto* sheet = Create<TTabSheet>(this);
             sheet->SetPageControl(tabs_);
@@ -299,19 +303,19 @@ public:
         }
         send_ = Add<TCheckBox>(nullptr, 0, 0, 10, 13);
         send_->SetName("Send");
-        send_->SetCaption(o.GetText(16));
+        send_->SetCaption(o.GetText(kTextSendCheck));
         send_->SetChecked(state_.SendChecked);
         send_->SetVisible(v.SendVisible);
         send_->OnClick = [this](TObject*) { screenshot_->SetEnabled(send_->Checked() && vis_.ScreenshotEnabled); };
         screenshot_ = Add<TCheckBox>(nullptr, 0, 0, 10, 13);
         screenshot_->SetName("Screenshot");
-        screenshot_->SetCaption(o.GetText(17));
+        screenshot_->SetCaption(o.GetText(kTextScreenshotCheck));
         screenshot_->SetChecked(state_.ScreenshotChecked);
         screenshot_->SetVisible(v.ScreenshotVisible);
         screenshot_->SetEnabled(v.ScreenshotEnabled && send_->Checked());
         clipboard_ = Add<TCheckBox>(nullptr, 0, 0, 10, 13);
         clipboard_->SetName("Clipboard");
-        clipboard_->SetCaption(o.GetText(18));
+        clipboard_->SetCaption(o.GetText(kTextCopyCheck));
         clipboard_->SetAlignment(taLeftJustify);
         clipboard_->SetChecked(false);
         for (TCheckBox* c : {send_, screenshot_, clipboard_}) c->SetFlat(Skinned());
@@ -342,12 +346,12 @@ protected:
 
     void Command(int id) override {
         switch (id) {
-            case 2: EndDialog(); break;
-            case 3:
+            case kCommandOk: EndDialog(); break;
+            case kCommandTerminate:
                 state_.TerminateRequested = true;
                 EndDialog();
                 break;
-            case 4:
+            case kCommandDetails:
                 if (state_.DetailsShown) SavePlacement(DialogStateFileName(), state_);
                 state_.DetailsShown = !state_.DetailsShown;
                 Invalidate();
@@ -394,7 +398,7 @@ private:
         const TOstrelModuleOptions& o = Options();
         SetResizable(state_.DetailsShown);
         if (state_.DetailsShown) {
-            message_->SetCaption(o.GetText(3));
+            message_->SetCaption(o.GetText(kTextDialogMessage));
             const TRect screen = GetScreenRect();
             state_.Placement = LoadPlacement(DialogStateFileName(), screen, state_.ExtraHeight);
             TDialogPlacement p = state_.Placement;
@@ -406,11 +410,11 @@ private:
             }
             state_.Placement = p;
             tabs_->SetVisible(true);
-            details_->SetCaption("<< " + o.GetText(15));
+            details_->SetCaption("<< " + o.GetText(kTextDetailsButton));
         } else {
             message_->SetCaption(state_.DialogMessage);
             std::vector<std::string> lines = SplitLines(state_.DialogMessage);
-            lines.push_back(o.GetText(16) + "    " + o.GetText(18));
+            lines.push_back(o.GetText(kTextSendCheck) + "    " + o.GetText(kTextCopyCheck));
             TCanvas& c = *Canvas();
             c.Font().Assign(*Font());
             TDialogMetrics m;
@@ -428,7 +432,7 @@ private:
             SetBounds(screen.Left + (screen.Width() - collapsed_.Width) / 2,
                       screen.Top + (screen.Height() - collapsed_.Height) / 2, collapsed_.Width, collapsed_.Height);
             tabs_->SetVisible(false);
-            details_->SetCaption(o.GetText(15) + " >>");
+            details_->SetCaption(o.GetText(kTextDetailsButton) + " >>");
         }
         Sized();
     }
@@ -510,7 +514,7 @@ private:
         info->SetName("Informations");
         if (Skinned()) info->SetTransparent(true);
         if (index == 0 || index == 3) {
-            info->SetCaption(o.GetText(index == 0 ? 5 : 11));
+            info->SetCaption(o.GetText(index == 0 ? kTextGeneralHeader : kTextCpuHeader));
             auto* memo = Create<TMemo>(page);
             memo->SetParent(page);
             memo->SetName("Memo");
@@ -521,7 +525,7 @@ private:
             memo->SetText(index == 0 ? state_.GeneralText : state_.CPUText);
             pageControl_ = memo;
         } else {
-            info->SetCaption(o.GetText(index == 1 ? 7 : 9));
+            info->SetCaption(o.GetText(index == 1 ? kTextCallStackHeader : kTextModulesHeader));
             auto* list = Create<TListView>(page);
             list->SetParent(page);
             list->SetName("List");
@@ -532,7 +536,7 @@ private:
             const std::string file = DialogStateFileName();
             std::array<int, 6> widths = stack ? LoadColumnWidths(file, "Col", kDefaultStackColumns)
                                               : LoadColumnWidths(file, "ColMod", kDefaultModuleColumns);
-            const int first = stack ? 47 : 62;
+            const int first = stack ? kTextStackAddress : kTextModuleHandle;
             for (int i = 0; i < 6; ++i) {
                 TListColumn* c = list->AddColumn();
                 c->SetCaption(o.GetText(first + i));
@@ -578,12 +582,12 @@ private:
 
 class TRequestDialog : public TOstrelDialogWindow {
 public:
-    explicit TRequestDialog(const TOstrelModuleOptions& o) : TOstrelDialogWindow(o, o.GetText(59), false) {
+    explicit TRequestDialog(const TOstrelModuleOptions& o) : TOstrelDialogWindow(o, o.GetText(kTextRequestCaption), false) {
         // 316 x 153 dialog units of the template font.
         const TRect screen = GetScreenRect();
         SetBounds(screen.Left + (screen.Width() - 480) / 2, screen.Top + (screen.Height() - 270) / 2, 480, 270);
         auto* label = Add<TLabel>(nullptr, 12, 12, 440, 14);
-        label->SetCaption(o.GetText(60));
+        label->SetCaption(o.GetText(kTextRequestMessage));
         // The text ends above the button, whatever the frame takes of the window.
         const TRect c = ClientRect();
         const int okTop = c.Height() - 35;
@@ -591,7 +595,7 @@ public:
         memo_->SetName("Request");
         memo_->SetScrollBars(ssVertical);
         Fonts().Fixed(*memo_->Font());
-        ok_ = AddButton(2, o.GetText(61), c.Width() - 87, okTop);
+        ok_ = AddButton(kCommandOk, o.GetText(kTextRequestOkButton), c.Width() - 87, okTop);
         ok_->SetName("OK");
         ok_->SetDefault(true);
     }
@@ -614,7 +618,7 @@ private:
 
 class TSmtpProgressDialog : public TOstrelDialogWindow {
 public:
-    explicit TSmtpProgressDialog(const TOstrelModuleOptions& o) : TOstrelDialogWindow(o, o.GetText(53), false) {
+    explicit TSmtpProgressDialog(const TOstrelModuleOptions& o) : TOstrelDialogWindow(o, o.GetText(kTextSmtpCaption), false) {
         const TRect screen = GetScreenRect();
         SetBounds(screen.Left + (screen.Width() - 290) / 2, screen.Top + (screen.Height() - 90) / 2, 290, 90);
         status_ = Add<TLabel>(nullptr, 12, 12, 262, 14);
@@ -820,36 +824,40 @@ void ShowDialog(const TOstrelModuleOptions& options, const TOstrelExceptionRecor
     if (previous && IsWindow(previous)) SetForegroundWindow(previous);
 }
 
-bool ShowExceptionDialog(TOstrelReportContext& context) {
-    const TOstrelModuleOptions& options = context.Options ? *context.Options : WorkingOstrelLogOptions();
+TExceptionDialogChoices ShowExceptionDialog(const TOstrelModuleOptions& options, const TExceptionDialogContent& c) {
     TOstrelDialogState& s = DialogState();
-    const TOstrelReportTexts texts = LastReportTexts();
-    // The exception's own message, as it was raised, in the collapsed dialog.
-    s.DialogMessage = context.MessageAsRaised;
-    s.GeneralText = texts.Header;
-    s.CPUText = texts.Cpu;
-    s.CallStack = context.Stack ? context.Stack->Entries() : std::vector<TOstrelDebugInfo>{};
-    s.Modules = context.Modules;
-    s.ErrorCount = OstrelReportsCount();
+    s.SendChecked = c.SendChecked;
+    s.ScreenshotChecked = c.ScreenshotChecked;
+    s.ClipboardChecked = false;
+    s.AlreadyReported = c.AlreadyReported;
+    s.DialogMessage = c.Message;
+    s.GeneralText = c.GeneralText;
+    s.CPUText = c.CPUText;
+    s.CallStack = c.CallStack;
+    s.Modules = c.Modules;
+    s.ErrorCount = c.ErrorCount;
     TOstrelExceptionRecord record;
-    record.ExceptionObject = context.ExceptionObject;
-    record.ExceptionAddress = context.ExceptionAddress;
+    record.ExceptionObject = c.ExceptionObject;
+    record.ExceptionAddress = c.ExceptionAddress;
     record.ThreadId = CurrentThreadId();
     ShowDialog(options, &record);
-    return s.Painted;
+    return {s.Painted, s.SendChecked, s.ScreenshotChecked, s.ClipboardChecked, s.TerminateRequested};
 }
 
-void ShowRequestDialog(const TOstrelModuleOptions& options) {
+std::string ShowRequestDialog(const TOstrelModuleOptions& options) {
     TraceCall("ShowRequestDialog");
+    TOstrelDialogState& s = DialogState();
+    s.RequestText.clear();
     if (TDialogHelperSession* helper = ReportDialogHelper()) {
         std::string answer, text;
         bool shown = false;
         if (helper->Ask(kHelperRequestDialog, EncodeOptions(options), answer) &&
             DecodeRequestDialogAnswer(answer, shown, text) && shown)
-            DialogState().RequestText = text;
-        return;
+            s.RequestText = text;
+    } else {
+        RunDialog(Create<TRequestDialog>(options));
     }
-    RunDialog(Create<TRequestDialog>(options));
+    return s.RequestText;
 }
 
 std::unique_ptr<TOstrelSendProgress> StartSmtpProgress(const TOstrelModuleOptions& options, unsigned startLimitMs) {

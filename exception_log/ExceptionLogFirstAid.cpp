@@ -346,16 +346,16 @@ const TFirstAidSetup& DefaultSetup() {
         to[0] = 0;
         Append(to, size, kOstrelTexts[index].Default);
     };
-    text(s.exceptionTitle, sizeof s.exceptionTitle, 24);
+    text(s.exceptionTitle, sizeof s.exceptionTitle, kTextExceptionHeader);
     for (int i = 0; i < 5; ++i) {
-        text(s.items[i], sizeof s.items[i], 25 + i);
+        text(s.items[i], sizeof s.items[i], kTextExceptionDate + i);
         s.shown[i] = true;
     }
-    text(s.stackTitle, sizeof s.stackTitle, 7);
-    for (int i = 0; i < 6; ++i) text(s.columns[i], sizeof s.columns[i], 47 + i);
-    text(s.registers, sizeof s.registers, 68);
-    text(s.stack, sizeof s.stack, 69);
-    text(s.memory, sizeof s.memory, 70);
+    text(s.stackTitle, sizeof s.stackTitle, kTextCallStackHeader);
+    for (int i = 0; i < 6; ++i) text(s.columns[i], sizeof s.columns[i], kTextStackAddress + i);
+    text(s.registers, sizeof s.registers, kTextCpuRegisters);
+    text(s.stack, sizeof s.stack, kTextCpuStack);
+    text(s.memory, sizeof s.memory, kTextCpuMemoryDump);
     return s;
 }
 

@@ -7,7 +7,8 @@
 #include <mutex>
 
 #include "EConsts.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogFirstAidSetup.h"
+#include "ExceptionLogReport.h"
 #include "base/Files.h"
 
 namespace menvaro {
@@ -36,16 +37,16 @@ void PrepareFirstAid(const TOstrelModuleOptions& options) {
     Copy(s.tempFile, ExtractFilePath(log) + "." + ExtractFileName(log) + "." + std::to_string(::getpid()) + ".tmp");
     s.utcOffsetMinutes = LinuxSystemValues().UtcOffsetMinutes(LinuxSystemValues().Now());
     Copy(s.head, std::string(kOstrelLogVersionText) + "\r\n\r\n" + BuildApplicationSection(options) + "\r\n");
-    Copy(s.exceptionTitle, options.GetText(24));
+    Copy(s.exceptionTitle, options.GetText(kTextExceptionHeader));
     for (int i = 0; i < 5; ++i) {
-        Copy(s.items[i], options.GetText(25 + i));
+        Copy(s.items[i], options.GetText(kTextExceptionDate + i));
         s.shown[i] = ((options.ReportItems() >> (4 + i)) & 1) != 0;
     }
-    Copy(s.stackTitle, options.GetText(7));
-    for (int i = 0; i < 6; ++i) Copy(s.columns[i], options.GetText(47 + i));
-    Copy(s.registers, options.GetText(68));
-    Copy(s.stack, options.GetText(69));
-    Copy(s.memory, options.GetText(70));
+    Copy(s.stackTitle, options.GetText(kTextCallStackHeader));
+    for (int i = 0; i < 6; ++i) Copy(s.columns[i], options.GetText(kTextStackAddress + i));
+    Copy(s.registers, options.GetText(kTextCpuRegisters));
+    Copy(s.stack, options.GetText(kTextCpuStack));
+    Copy(s.memory, options.GetText(kTextCpuMemoryDump));
     PublishFirstAidSetup();
 }
 

@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "EConsts.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogLogFile.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 
 namespace menvaro {
@@ -177,7 +178,7 @@ bool SaveLogFile(TOstrelLogSave& save) {
             if (!save.Duplicate) {
                 std::string report = save.Report;
                 if ((options.DialogFlags() & kDialogAskReproduceSteps) && !save.RequestText.empty()) {
-                    report += "\r\n" + options.GetText(59) + ":\r\n" + std::string(40, '-') + "\r\n" +
+                    report += "\r\n" + options.GetText(kTextRequestCaption) + ":\r\n" + std::string(40, '-') + "\r\n" +
                               LogRequestText(save.RequestText);
                     save.MailCopy = report;
                 }

@@ -2,12 +2,16 @@
 // configured server or the recipient's mail exchanger.
 #include "ExceptionLogMail.h"
 
+#include <cxxabi.h>
+
 #include <memory>
 
 #include "EConsts.h"
 #include "ESockets.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogProcess.h"
+#include "base/NumberText.h"
 #include "base/Strings.h"
+#include "rtl/Memory.h"
 
 namespace menvaro {
 
@@ -136,6 +140,59 @@ bool SendEmailBySmtp(bool useMX, const std::string& sender, const std::string& h
     if (progress) progress->Close();
     TraceCall("SendEmailBySmtp=", {result}, -2);
     return result;
+}
+
+// ---- internal errors
+
+namespace {
+
+// The trace goes to the logger's authors by the mail client; when that
+// fails the user is asked to send it by hand.
+bool SendTraceToAuthors(const std::string& body, const std::string& traceFile) {
+    return SendEmailByMapi(kAuthorsMailAddress, kCriticalBugSubject, body, {traceFile});
+}
+
+}  // namespace
+
+void ReportInternalError(std::string_view section, const void* address) noexcept {
+    try {
+        std::string message = kGeneralInternalError;
+        if (const std::exception_ptr e = std::current_exception()) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const EAbort&) {
+                return;
+            } catch (const std::exception& x) {
+                message = x.what();
+            } catch (...) {
+                if (!abi::__cxa_current_exception_type()) throw;
+            }
+        }
+        const std::string line = "[ERROR] - Section: " + std::string(section) + " - Message: \"" + message + "\"";
+        DebuggerOutput(line);
+        TraceCall(line);
+        std::uint8_t bytes[32];
+        if (address && ReadMemory(address, bytes, sizeof bytes)) {
+            std::string dump = "Memory Dump: ";
+            for (std::uint8_t b : bytes) dump += "$" + IntToHex(b, 2) + " ";
+            TraceCall(dump);
+        }
+        try {
+            SaveTraceNow();
+        } catch (...) {
+        }
+        if (!IsTraceEnabled()) return;
+        const std::string text = "Error: '" + message +
+                                 "'\r\n\r\nSend the information about this error to the authors of the logger?";
+        if (LoggerMessageBox(text, kInternalBugCaption, kQuestionBoxStyle) != IDYES) return;
+        const std::string traceFile = TraceFileName();
+        if (SendTraceToAuthors(text, traceFile)) return;
+        LoggerMessageBox("The error information could not be sent. Please send the file\r\n\"" + traceFile +
+                             "\"\r\nby hand to " + kAuthorsMailAddress + ".",
+                         kInformationCaption, kInformationBoxStyle);
+    } catch (...) {
+        // The report of a failure must not fail in turn.
+    }
 }
 
 }  // namespace menvaro

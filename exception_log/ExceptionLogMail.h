@@ -23,10 +23,10 @@ class TBitmap;
 // ===================================================================== SMTP
 
 // Texts of the options that the progress window shows while sending.
-inline constexpr int kSmtpResolvingText = 55;
-inline constexpr int kSmtpConnectingText = 56;
-inline constexpr int kSmtpConnectedText = 57;
-inline constexpr int kSmtpSendingText = 58;
+inline constexpr int kSmtpResolvingText = kTextSmtpResolving;
+inline constexpr int kSmtpConnectingText = kTextSmtpConnecting;
+inline constexpr int kSmtpConnectedText = kTextSmtpConnected;
+inline constexpr int kSmtpSendingText = kTextSmtpSending;
 // Sent to the progress window when the sending ends.
 inline constexpr UINT kSmtpProgressCloseMessage = WM_USER + 1234;
 
@@ -154,5 +154,16 @@ const std::array<std::uint32_t, 256>& ScreenshotPalette();
 std::uint8_t NearestPaletteIndex(std::uint32_t rgb);
 // A 32-bit picture mapped to the palette, as a bottom-up 8-bit bitmap.
 TPaletteImage PaletteImageOf(const TBitmap& picture);
+
+// ---- internal errors
+//
+// (Here, as the trace goes to the logger's authors by the mail client.)
+
+// Inside a catch block: a failure of the logger itself. Writes
+// "[ERROR] - Section: <section> - Message: "<message>"" to the debugger's
+// output and the trace, and the 32 bytes at `address` when they can be
+// read; saves the trace. With the trace on, asks whether to send the trace
+// to the logger's authors. Does nothing for EAbort; never raises.
+void ReportInternalError(std::string_view section, const void* address = nullptr) noexcept;
 
 }  // namespace menvaro

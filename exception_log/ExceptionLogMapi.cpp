@@ -9,8 +9,9 @@
 #include <cstring>
 #include <thread>
 
-#include "ExceptionLog.h"
 #include "ExceptionLogMail.h"
+#include "ExceptionLogCore.h"
+#include "ExceptionLogProcess.h"
 #include "base/Files.h"
 #include "base/ScopeGuard.h"
 #include "base/Strings.h"

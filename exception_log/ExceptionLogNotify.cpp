@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "EHook.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogCore.h"
+#include "ExceptionLogNotify.h"
+#include "ExceptionLogProcess.h"
 #include "base/ScopeGuard.h"
 #include "ui/Forms.h"
 #include "ui/WindowManager.h"

@@ -10,9 +10,14 @@
 #include <filesystem>
 
 #include "EConsts.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogCore.h"
 #include "ExceptionLogDialog.h"
 #include "ExceptionLogDialogHelper.h"
+#include "ExceptionLogMail.h"
+#include "ExceptionLogOptions.h"
+#include "ExceptionLogPipeline.h"
+#include "ExceptionLogProcess.h"
+#include "ExceptionLogSteps.h"
 #include "base/Files.h"
 #include "base/ScopeGuard.h"
 #include "base/Strings.h"
@@ -117,8 +122,8 @@ int MatchingFilter(const TOstrelModuleOptions& options, const std::exception_ptr
 void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& options) {
     if (IsGUIApplication()) {
         const TFatalReportOutsideWait user;
-        // MB_OK | MB_ICONINFORMATION | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION
-        RunInReportContext([&] { LoggerMessageBox(text, options.GetText(0), 0x242040); });
+        RunInReportContext(
+            [&] { LoggerMessageBox(text, options.GetText(kTextInformationCaption), kFilterMessageBoxStyle); });
     } else {
         WriteAll(STDERR_FILENO, text + "\n");
     }
@@ -126,7 +131,7 @@ void ShowFilterMessage(const std::string& text, const TOstrelModuleOptions& opti
 
 // The driver of the mail: the attachment file, the events, the retries.
 void SendReport(const TOstrelModuleOptions& options, const TOstrelExceptionRecord& record,
-                const std::string& mailCopy, const std::string& screenshot) {
+                const std::string& mailCopy, const std::string& requestText, const std::string& screenshot) {
     bool success = true;
     ClearWarning();
     TReportAttachments files;
@@ -148,7 +153,7 @@ void SendReport(const TOstrelModuleOptions& options, const TOstrelExceptionRecor
     if (success) {
         bool retry = false;
         do {
-            success = SendReportMail(options, mailCopy, files);
+            success = SendReportMail(options, mailCopy, requestText, files);
             retry = false;
             if (!success && ErrorNotifyAssigned()) CallErrorNotify(record, atSentMail, retry);
         } while (retry);
@@ -160,13 +165,6 @@ void SendReport(const TOstrelModuleOptions& options, const TOstrelExceptionRecor
 }
 
 }  // namespace
-
-TOstrelModuleOptions& CurrentOstrelLogOptions() {
-    TOstrelModulesList* modules = OstrelModulesList();
-    const std::shared_ptr<TOstrelModuleInfo> record = modules ? modules->FindModuleInfo(LoggerModuleHandle()) : nullptr;
-    if (!record || !record->Options) throw EAssertionFailed(kNoCurrentOptionsMessage);
-    return *record->Options;
-}
 
 TOstrelModuleOptions& WorkingOstrelLogOptions() {
     static TOstrelModuleOptions* options = Create<TOstrelModuleOptionsEx>("", false);
@@ -210,6 +208,316 @@ void RemoveReportTemporaryFolder() noexcept {
     std::filesystem::remove_all(folder, error);
 }
 
+namespace {
+
+// The choices a report starts from and the user may change in its dialog.
+struct TReportChoices {
+    bool Shown = false;  // the exception dialog showed
+    bool Send = false;
+    bool Screenshot = false;
+    bool Copy = false;
+    bool Terminate = false;
+};
+
+// One notified exception on its way to a stored report, step by step.
+// `step` is the trace id of the step running: an internal error names the
+// step it happened in ("InternalExceptNotify.<step>").
+class TReportRun {
+public:
+    TReportRun(std::exception_ptr object, std::uintptr_t address, bool addressIsReturnPoint,
+               TOstrelNotifyParams& params, int& step)
+        : object_(object), address_(address), returnPoint_(addressIsReturnPoint), params_(params), step_(step),
+          date_(LinuxSystemValues().Now()), memory_(params.Stack, code_) {
+        if (returnPoint_ && address_ != 0) {
+            const std::size_t length = CallLengthBefore(code_, address_);
+            address_ -= length != 0 ? length : 5;
+        }
+    }
+
+    void ResolveOptions();
+    bool Filtered();
+    void BuildStack();
+    void BuildContext();
+    bool TakenByEvent();
+    void Deliver();
+    void End();
+
+private:
+    void CountReport();
+    bool TakeReportScreenshot(std::string& file);
+    TReportChoices Show();
+    void ShowReport(TReportChoices& choices);
+    void SaveCopySend(const TReportChoices& choices, const std::string& screenshot);
+    TExceptionDialogContent DialogContent() const;
+    // A fatal signal's short report goes when this one is not logged.
+    void DropProvisional();
+    // What the user's code run since published in the raising module.
+    void ReadNested();
+
+    std::exception_ptr object_;
+    std::uintptr_t address_;
+    bool returnPoint_;
+    TOstrelNotifyParams& params_;
+    int& step_;
+    const TDateTime date_;
+    const TModulesMemory code_;
+    const TSnapshotMemory memory_;
+    TOstrelModulesList* modules_ = nullptr;
+    TOstrelModuleOptions* options_ = nullptr;
+    TOstrelReportContext context_;
+    TReportChoices chosen_;  // the options' choices
+    std::unique_ptr<TOstrelStackList> stack_;
+    TOstrelExceptionRecord exception_;
+    std::optional<TReportSystemValues> system_;
+    std::string report_;
+    bool duplicate_ = false;
+};
+
+void TReportRun::DropProvisional() {
+    if (!params_.Provisional.Text.empty()) RemoveLoggedReport(params_.Provisional.LogFile, params_.Provisional.Text);
+    params_.Provisional = {};
+}
+
+void TReportRun::ReadNested() {
+    if (ReadNestedException(context_)) report_ = LastReportTexts().Report;
+}
+
+// 1. The options of the module that raised it.
+void TReportRun::ResolveOptions() {
+    step_ = 1;
+    if (!OstrelModulesList()) CreateOstrelModulesList();
+    modules_ = OstrelModulesList();
+    std::shared_ptr<TOstrelModuleInfo> record;
+    if (address_ != 0) {
+        record = modules_->FindModuleInfoOfAddress(address_);
+        // Another module may have published this exception with its own type and message.
+        context_.ExceptionAddress = address_;
+        context_.FromOtherModule = record && record->Handle() != LoggerModuleHandle();
+        ReadNestedException(context_);
+    }
+    // Without a container of its own, the logger's module's options;
+    // without one there either, the program's. Whether a module has one
+    // is what was known when its record was made (its options were
+    // read from it): a container damaged further on, or a file
+    // replaced since, must not hand a report a library's defaults.
+    if (!record || !record->CarriesDebugData) {
+        const auto logger = modules_->FindModuleInfo(LoggerModuleHandle());
+        const auto program = ProgramRecord(*modules_);
+        record = logger;
+        if (!logger || (!logger->CarriesDebugData && program)) record = program;
+    }
+    options_ = &WorkingOstrelLogOptions();
+    if (record && record->Options) options_->Assign(record->Options.get());
+    options_->SetModuleName(record ? record->Image.Path : ProgramPath());
+    chosen_.Send = options_->SendMode() != 0;
+    chosen_.Screenshot = options_->AttachScreenshot();
+}
+
+// 2. Filters: a filtered exception is not reported; its message shows.
+bool TReportRun::Filtered() {
+    step_ = 2;
+    const int filter = MatchingFilter(*options_, object_);
+    if (filter < 0) return false;
+    DropProvisional();
+    const TStringList& messages = options_->FilterMessages();
+    if (filter < messages.Count() && !messages[filter].empty()) ShowFilterMessage(messages[filter], *options_);
+    return true;
+}
+
+// 3 to 5. The stack.
+void TReportRun::BuildStack() {
+    step_ = 3;
+    const TOstrelAddressResolver resolve = [this](std::uintptr_t a) { return modules_->GetAddressInfo(a); };
+    stack_ = GetCallStack(address_, memory_, params_.Stack.Start, params_.Stack.Top(), resolve);
+    step_ = 5;
+    AppendCreationStack(*stack_, params_.ThreadId, OstrelThreadsList(), resolve);
+    RemoveDuplicateTop(*stack_, returnPoint_);
+}
+
+// 7. The report, and the report in progress for the user's code.
+void TReportRun::BuildContext() {
+    step_ = 7;
+    modules_->RefreshModulesList();
+    exception_.ExceptionObject = object_;
+    exception_.ExceptionAddress = address_;
+    exception_.ThreadId = params_.ThreadId;
+    system_.emplace(LinuxSystemValues(), params_);
+    context_.ExceptionObject = object_;
+    context_.ExceptionAddress = address_;
+    context_.ExceptionDate = date_;
+    context_.Registers = params_.Registers;
+    context_.StackPointer = params_.Stack.Start;
+    context_.FocusedControlClass = params_.ControlClass;
+    context_.FocusedControlText = params_.ControlText;
+    context_.Options = options_;
+    context_.Stack = stack_.get();
+    for (const auto& m : modules_->Modules()) context_.Modules.push_back(m);
+    context_.Memory = &memory_;
+    context_.System = &*system_;
+    report_ = BuildReport(context_);
+    SetReportInProgress(&exception_, params_.CallsRunHere ? CurrentThreadId() : 0);
+    duplicate_ = IsDuplicateException(*options_, context_, params_.Provisional.Text);
+}
+
+// The exception-notify event may take the exception (8): no report then.
+bool TReportRun::TakenByEvent() {
+    ClearWarning();
+    bool handle = true;
+    if (ExceptionNotifyAssigned()) {
+        CallExceptionNotify(exception_, handle);
+        ReadNested();
+    }
+    step_ = 8;
+    if (handle) return false;
+    DropProvisional();
+    return true;
+}
+
+// 9 to 16. Counted, shown, logged, copied and mailed; the screenshot lives
+// until the report is delivered.
+void TReportRun::Deliver() {
+    step_ = 9;
+    CountReport();
+    // Made by the screenshot or the mail's log copy; gone once they are.
+    ScopeGuard removeFolder([] { RemoveReportTemporaryFolder(); });
+    std::string screenshot;
+    ScopeGuard removeScreenshot([&] {
+        if (!screenshot.empty()) ::unlink(screenshot.c_str());
+    });
+    const bool withScreenshot = chosen_.Screenshot && TakeReportScreenshot(screenshot);
+    TReportChoices choices = Show();
+    choices.Screenshot = withScreenshot && (!choices.Shown || choices.Screenshot);
+    SaveCopySend(choices, choices.Screenshot ? screenshot : std::string());
+    // The terminate button: the program ends (or starts again), leaving
+    // nothing of the report behind.
+    if (choices.Shown && choices.Terminate) {
+        RemoveReportTemporaryFolder();
+        RestartApplication(options_->RestartOnTerminate());
+    }
+}
+
+void TReportRun::CountReport() {
+    TPipelineState& s = State();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    ++s.count;
+}
+
+// 11. Into the report's temporary folder; `file` is named even when the
+// screenshot then fails, so that what it left is removed.
+bool TReportRun::TakeReportScreenshot(std::string& file) {
+    step_ = 11;
+    try {
+        file = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
+    } catch (...) {
+        // No screenshot is no reason to lose the report.
+        ReportWarningFromException(eeLogError, "Temporary folder");
+    }
+    return !file.empty() && TakeScreenshot(file);
+}
+
+// 12 to 14. Shown or written, with the custom actions around it; the
+// dialog starts from the options' choices and answers the user's.
+TReportChoices TReportRun::Show() {
+    TReportChoices choices = chosen_;
+    if (options_->ShowReport()) {
+        step_ = 12;
+        bool success = true;
+        ClearWarning();
+        if (CustomActionAssigned()) {
+            CallCustomAction(exception_, atShowingReport, success);
+            ReadNested();
+        }
+        if (success) {
+            step_ = 13;
+            ShowReport(choices);
+        }
+        step_ = 14;
+        if (CustomActionAssigned()) {
+            bool execute = true;
+            CallCustomAction(exception_, atShownReport, execute);
+            ReadNested();
+        }
+    }
+    if (!choices.Shown) choices = chosen_;
+    choices.Copy = choices.Shown && choices.Copy;
+    return choices;
+}
+
+void TReportRun::ShowReport(TReportChoices& choices) {
+    const std::string text = context_.DialogMessage + report_;
+    if (IsWebApplication()) {
+        WriteWebResponse(WebErrorPage(options_->GetText(kTextDialogCaption), text));
+    } else if (IsConsoleApplication()) {
+        try {
+            if (!WriteAll(STDOUT_FILENO, text + "\r\n"))
+                throw EInOutError("The report cannot be written to standard output");
+        } catch (...) {
+            ReportWarningFromException(eeShowError, "Console");
+        }
+    } else {
+        try {
+            const TExceptionDialogChoices answer = ShowExceptionDialog(*options_, DialogContent());
+            choices = {answer.Shown, answer.SendChecked, answer.ScreenshotChecked, answer.ClipboardChecked,
+                       answer.TerminateRequested};
+        } catch (...) {
+            ReportWarningFromException(eeShowError, "GUI");
+        }
+    }
+}
+
+TExceptionDialogContent TReportRun::DialogContent() const {
+    const TOstrelReportTexts texts = LastReportTexts();
+    TExceptionDialogContent c;
+    c.ExceptionObject = context_.ExceptionObject;
+    c.ExceptionAddress = context_.ExceptionAddress;
+    c.Message = context_.MessageAsRaised;
+    c.GeneralText = texts.Header;
+    c.CPUText = texts.Cpu;
+    c.CallStack = stack_->Entries();
+    c.Modules = context_.Modules;
+    c.ErrorCount = OstrelReportsCount();
+    c.SendChecked = chosen_.Send;
+    c.ScreenshotChecked = chosen_.Screenshot;
+    c.AlreadyReported = duplicate_;
+    return c;
+}
+
+// 15, 16. The steps that led to the error (asked for whether or not the
+// report was shown), then log, clipboard and mail.
+void TReportRun::SaveCopySend(const TReportChoices& choices, const std::string& screenshot) {
+    std::string requestText;
+    if (RequestDialogWanted(*options_, duplicate_)) requestText = ShowRequestDialog(*options_);
+    step_ = 15;
+    TOstrelLogSave save;
+    save.Options = options_;
+    save.Record = exception_;
+    save.Report = report_;
+    save.Duplicate = duplicate_;
+    save.RequestText = requestText;
+    save.MailCopy = report_;
+    save.Replaces = params_.Provisional;
+    if (!options_->SaveLog()) DropProvisional();
+    if (options_->SaveLog() && !SaveLogFile(save) && LastWarningCode() == eeLogError) {
+        // Never silently lost: a report the log could not take goes
+        // to standard error (one an event chose not to save does not).
+        WriteAll(STDERR_FILENO, LastWarningMessage() + "\n" + report_ + "\r\n");
+    }
+    SetReportMailCopy(save.MailCopy);
+    if (choices.Copy) CopyReportToClipboard(report_);
+    step_ = 16;
+    if (options_->SendMode() != 0 && !duplicate_ && choices.Send)
+        SendReport(*options_, exception_, save.MailCopy, requestText, screenshot);
+}
+
+// 17, 18. The stack goes before the rest of the report.
+void TReportRun::End() {
+    step_ = 17;
+    stack_.reset();
+    step_ = 18;
+}
+
+}  // namespace
+
 bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, bool addressIsReturnPoint,
                           TOstrelNotifyParams& params) {
     TraceCall("InternalExceptNotify", {}, 2);
@@ -219,217 +527,19 @@ bool InternalExceptNotify(std::exception_ptr object, std::uintptr_t address, boo
     std::optional<TDialogsInHelper> dialogsInHelper;
     if (params.DialogsInHelper && IsGUIApplication()) dialogsInHelper.emplace();
     try {
-        const TDateTime date = LinuxSystemValues().Now();
-        std::string requestText;
-        const TModulesMemory code;
-        const TSnapshotMemory memory(params.Stack, code);
-        if (addressIsReturnPoint && address != 0) {
-            const std::size_t length = CallLengthBefore(code, address);
-            address -= length != 0 ? length : 5;
-        }
-        // 1. The options of the module that raised it.
-        if (!OstrelModulesList()) CreateOstrelModulesList();
-        TOstrelModulesList& modules = *OstrelModulesList();
-        std::shared_ptr<TOstrelModuleInfo> record;
-        TOstrelReportContext context;
-        if (address != 0) {
-            record = modules.FindModuleInfoOfAddress(address);
-            // Another module may have published this exception with its own type and message.
-            context.ExceptionAddress = address;
-            context.FromOtherModule = record && record->Handle() != LoggerModuleHandle();
-            ReadNestedException(context);
-        }
-        // Without a container of its own, the logger's module's options;
-        // without one there either, the program's. Whether a module has one
-        // is what was known when its record was made (its options were
-        // read from it): a container damaged further on, or a file
-        // replaced since, must not hand a report a library's defaults.
-        if (!record || !record->CarriesDebugData) {
-            const auto logger = modules.FindModuleInfo(LoggerModuleHandle());
-            const auto program = ProgramRecord(modules);
-            record = logger;
-            if (!logger || (!logger->CarriesDebugData && program)) record = program;
-        }
-        TOstrelModuleOptions& options = WorkingOstrelLogOptions();
-        if (record && record->Options) options.Assign(record->Options.get());
-        options.SetModuleName(record ? record->Image.Path : ProgramPath());
-        bool sendChosen = options.SendMode() != 0;
-        const bool screenshotChosen = options.AttachScreenshot();
-        // 2. Filters.
-        step = 2;
-        // A fatal signal's short report goes when this one is not logged.
-        auto dropProvisional = [&] {
-            if (!params.Provisional.Text.empty())
-                RemoveLoggedReport(params.Provisional.LogFile, params.Provisional.Text);
-            params.Provisional = {};
-        };
-        const int filter = MatchingFilter(options, object);
-        if (filter >= 0) {
-            dropProvisional();
-            const TStringList& messages = options.FilterMessages();
-            if (filter < messages.Count() && !messages[filter].empty()) ShowFilterMessage(messages[filter], options);
+        TReportRun run(object, address, addressIsReturnPoint, params, step);
+        run.ResolveOptions();
+        if (run.Filtered()) {
             TraceCall("InternalExceptNotify=", {result}, -2);
             return result;
         }
-        // 3, 4. The stack.
-        step = 3;
-        const TOstrelAddressResolver resolve = [&](std::uintptr_t a) { return modules.GetAddressInfo(a); };
-        std::unique_ptr<TOstrelStackList> stack = GetCallStack(address, memory, params.Stack.Start,
-                                                               params.Stack.Top(), resolve);
-        step = 5;
-        AppendCreationStack(*stack, params.ThreadId, OstrelThreadsList(), resolve);
-        RemoveDuplicateTop(*stack, addressIsReturnPoint);
-        // 5. The report.
-        step = 7;
-        modules.RefreshModulesList();
-        TOstrelExceptionRecord exception;
-        exception.ExceptionObject = object;
-        exception.ExceptionAddress = address;
-        exception.ThreadId = params.ThreadId;
-        const TReportSystemValues system(LinuxSystemValues(), params);
-        context.ExceptionObject = object;
-        context.ExceptionAddress = address;
-        context.ExceptionDate = date;
-        context.Registers = params.Registers;
-        context.StackPointer = params.Stack.Start;
-        context.FocusedControlClass = params.ControlClass;
-        context.FocusedControlText = params.ControlText;
-        context.Options = &options;
-        context.Stack = stack.get();
-        for (const auto& m : modules.Modules()) context.Modules.push_back(m);
-        context.Memory = &memory;
-        context.System = &system;
-        std::string report = BuildReport(context);
-        // What the user's code run since published in the raising module.
-        auto readNested = [&] {
-            if (ReadNestedException(context)) report = LastReportTexts().Report;
-        };
-        SetReportInProgress(&exception, params.CallsRunHere ? CurrentThreadId() : 0);
-        const bool duplicate = IsDuplicateException(options, context, params.Provisional.Text);
-        ClearWarning();
-        bool handle = true;
-        if (ExceptionNotifyAssigned()) {
-            CallExceptionNotify(exception, handle);
-            readNested();
-        }
-        // 6. Taken by the event.
-        step = 8;
-        if (!handle) {
+        run.BuildStack();
+        run.BuildContext();
+        if (run.TakenByEvent())
             result = true;
-            dropProvisional();
-        } else {
-            // 7. Counted; the screenshot lives until the report is delivered.
-            step = 9;
-            {
-                TPipelineState& s = State();
-                const std::lock_guard<std::mutex> guard(s.lock);
-                ++s.count;
-            }
-            // Made by the screenshot or the mail's log copy; gone once they are.
-            ScopeGuard removeFolder([] { RemoveReportTemporaryFolder(); });
-            std::string screenshot;
-            ScopeGuard removeScreenshot([&] {
-                if (!screenshot.empty()) ::unlink(screenshot.c_str());
-            });
-            bool withScreenshot = false;
-            if (screenshotChosen) {
-                step = 11;
-                try {
-                    screenshot = IncludeTrailingPathDelimiter(ReportTemporaryFolder()) + "Screenshot.png";
-                } catch (...) {
-                    // No screenshot is no reason to lose the report.
-                    ReportWarningFromException(eeLogError, "Temporary folder");
-                }
-                withScreenshot = !screenshot.empty() && TakeScreenshot(screenshot);
-            }
-            // 8. Shown or written. The dialog starts from the options' choices.
-            TOstrelDialogState& dialog = DialogState();
-            dialog.SendChecked = sendChosen;
-            dialog.ScreenshotChecked = screenshotChosen;
-            dialog.ClipboardChecked = false;
-            dialog.AlreadyReported = duplicate;
-            dialog.TerminateRequested = false;
-            dialog.RequestText.clear();
-            bool dialogShown = false;
-            if (options.ShowReport()) {
-                step = 12;
-                bool success = true;
-                ClearWarning();
-                if (CustomActionAssigned()) {
-                    CallCustomAction(exception, atShowingReport, success);
-                    readNested();
-                }
-                if (success) {
-                    step = 13;
-                    const std::string text = context.DialogMessage + report;
-                    if (IsWebApplication()) {
-                        success = WriteWebResponse(WebErrorPage(options.GetText(2), text));
-                    } else if (IsConsoleApplication()) {
-                        try {
-                            if (!WriteAll(STDOUT_FILENO, text + "\r\n"))
-                                throw EInOutError("The report cannot be written to standard output");
-                        } catch (...) {
-                            ReportWarningFromException(eeShowError, "Console");
-                            success = false;
-                        }
-                    } else {
-                        try {
-                            success = dialogShown = ShowExceptionDialog(context);
-                        } catch (...) {
-                            ReportWarningFromException(eeShowError, "GUI");
-                            success = false;
-                        }
-                    }
-                }
-                step = 14;
-                if (CustomActionAssigned()) {
-                    bool execute = true;
-                    CallCustomAction(exception, atShownReport, execute);
-                    readNested();
-                }
-            }
-            // The choices of the dialog: mail, screenshot, clipboard.
-            if (dialogShown) {
-                sendChosen = dialog.SendChecked;
-                withScreenshot = withScreenshot && dialog.ScreenshotChecked;
-            }
-            const bool copyChosen = dialogShown && dialog.ClipboardChecked;
-            // 9. The steps that led to the error, asked for whether or not
-            // the report was shown.
-            if (RequestDialogWanted(options)) ShowRequestDialog(options);
-            requestText = dialog.RequestText;
-            // 10. Log, clipboard, mail.
-            step = 15;
-            TOstrelLogSave save;
-            save.Options = &options;
-            save.Record = exception;
-            save.Report = report;
-            save.Duplicate = duplicate;
-            save.RequestText = requestText;
-            save.MailCopy = report;
-            save.Replaces = params.Provisional;
-            if (!options.SaveLog()) dropProvisional();
-            if (options.SaveLog() && !SaveLogFile(save) && LastWarningCode() == eeLogError) {
-                // Never silently lost: a report the log could not take goes
-                // to standard error (one an event chose not to save does not).
-                WriteAll(STDERR_FILENO, LastWarningMessage() + "\n" + report + "\r\n");
-            }
-            SetReportMailCopy(save.MailCopy);
-            if (copyChosen) CopyReportToClipboard(report);
-            step = 16;
-            if (options.SendMode() != 0 && !duplicate && sendChosen)
-                SendReport(options, exception, save.MailCopy, withScreenshot ? screenshot : std::string());
-            sendChosen = false;
-            // 11. The terminate button: the program ends (or starts again),
-            // leaving nothing of the report behind.
-            if (dialogShown && dialog.TerminateRequested) {
-                RemoveReportTemporaryFolder();
-                RestartApplication(options.RestartOnTerminate());
-            }
-        }
-        step = 17;
-        stack.reset();
-        step = 18;
+        else
+            run.Deliver();
+        run.End();
     } catch (...) {
         ReportInternalError("InternalExceptNotify." + std::to_string(step));
     }

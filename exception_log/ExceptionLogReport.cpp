@@ -47,8 +47,10 @@
 #include <mutex>
 
 #include "EConsts.h"
-#include "ExceptionLog.h"
+#include "ExceptionLogCore.h"
 #include "ExceptionLogMime.h"
+#include "ExceptionLogProcess.h"
+#include "ExceptionLogReport.h"
 #include "base/Files.h"
 #include "base/FloatFormat.h"
 #include "base/NumberText.h"
@@ -400,14 +402,14 @@ void AddApplicationItems(TLogItem& item, const TOstrelModuleOptions& options, co
         const bool show = shown(bit);
         item.AddItem(options.GetText(caption), show ? std::string(value()) : std::string(), show);
     };
-    item.AddSection(options.GetText(19));
-    add(20, 0, [&] { return LocalDate(system, system.StartDate()); });
-    add(21, 1, [&] {
+    item.AddSection(options.GetText(kTextApplicationHeader));
+    add(kTextStartDate, kItemStartDate, [&] { return LocalDate(system, system.StartDate()); });
+    add(kTextNameDescription, kItemNameDescription, [&] {
         if (main && !main->Description.empty()) return main->Description;
         return ExtractFileName(main ? main->Image.Path : ProgramPath());
     });
-    add(22, 2, [&] { return main ? main->Version : std::string(); });
-    add(23, 3, [&] {
+    add(kTextVersionNumber, kItemVersionNumber, [&] { return main ? main->Version : std::string(); });
+    add(kTextParameters, kItemParameters, [&] {
         std::string parameters;
         for (const std::string& p : system.Parameters()) parameters += (parameters.empty() ? "\"" : " \"") + p + "\"";
         return parameters;
@@ -448,38 +450,38 @@ std::string BuildReportHeader(TOstrelReportContext& context) {
 
     AddApplicationItems(item, options, system, MainModuleOf(context).get());
 
-    item.AddSection(text(24));
-    add(25, 4, [&] { return LocalDate(system, context.ExceptionDate); });
-    add(26, 5, [&] { return context.AddressText; });
-    add(27, 6, [&] { return context.ModuleName; });
-    add(28, 7, [&] { return context.TypeText; });
-    add(29, 8, [&] { return context.MessageText; });
+    item.AddSection(text(kTextExceptionHeader));
+    add(kTextExceptionDate, kItemExceptionDate, [&] { return LocalDate(system, context.ExceptionDate); });
+    add(kTextExceptionAddress, kItemExceptionAddress, [&] { return context.AddressText; });
+    add(kTextExceptionModule, kItemExceptionModule, [&] { return context.ModuleName; });
+    add(kTextExceptionType, kItemExceptionType, [&] { return context.TypeText; });
+    add(kTextExceptionMessage, kItemExceptionMessage, [&] { return context.MessageText; });
 
     // Of a program with windows only.
     const bool gui = system.IsGUI();
-    item.AddSection(text(30));
-    item.AddItem(text(31), gui && shown(9) ? system.ForegroundWindowClass() : "", gui && shown(9));
-    item.AddItem(text(32), gui && shown(10) ? system.ForegroundWindowText() : "", gui && shown(10));
-    item.AddItem(text(33), context.FocusedControlClass, gui && shown(11));
-    item.AddItem(text(34), context.FocusedControlText, gui && shown(12));
+    item.AddSection(text(kTextActiveControlsHeader));
+    item.AddItem(text(kTextFormClass), gui && shown(kItemFormClass) ? system.ForegroundWindowClass() : "", gui && shown(kItemFormClass));
+    item.AddItem(text(kTextFormText), gui && shown(kItemFormText) ? system.ForegroundWindowText() : "", gui && shown(kItemFormText));
+    item.AddItem(text(kTextControlClass), context.FocusedControlClass, gui && shown(kItemControlClass));
+    item.AddItem(text(kTextControlText), context.FocusedControlText, gui && shown(kItemControlText));
 
-    item.AddSection(text(35));
-    add(36, 13, [&] { return system.ComputerName(); });
-    add(37, 14, [&] { return system.UserName(); });
+    item.AddSection(text(kTextComputerHeader));
+    add(kTextComputerName, kItemComputerName, [&] { return system.ComputerName(); });
+    add(kTextUserName, kItemUserName, [&] { return system.UserName(); });
     std::uint64_t total = 0, available = 0;
-    const bool memory = (shown(15) || shown(16)) && system.Memory(total, available);
-    add(38, 15, [&] { return memory ? MegaBytes(total) : std::string(); });
-    add(39, 16, [&] { return memory ? MegaBytes(available) : std::string(); });
+    const bool memory = (shown(kItemTotalMemory) || shown(kItemFreeMemory)) && system.Memory(total, available);
+    add(kTextTotalMemory, kItemTotalMemory, [&] { return memory ? MegaBytes(total) : std::string(); });
+    add(kTextFreeMemory, kItemFreeMemory, [&] { return memory ? MegaBytes(available) : std::string(); });
     std::uint64_t diskTotal = 0, diskAvailable = 0;
-    const bool disk = (shown(17) || shown(18)) && system.Disk(diskTotal, diskAvailable);
-    add(40, 17, [&] { return disk ? GigaBytes(diskTotal) : std::string(); });
-    add(41, 18, [&] { return disk ? GigaBytes(diskAvailable) : std::string(); });
+    const bool disk = (shown(kItemTotalDisk) || shown(kItemFreeDisk)) && system.Disk(diskTotal, diskAvailable);
+    add(kTextTotalDisk, kItemTotalDisk, [&] { return disk ? GigaBytes(diskTotal) : std::string(); });
+    add(kTextFreeDisk, kItemFreeDisk, [&] { return disk ? GigaBytes(diskAvailable) : std::string(); });
 
-    item.AddSection(text(42));
-    add(43, 19, [&] { return system.SystemName(); });
-    add(44, 20, [&] { return system.SystemBuild(); });
-    add(45, 21, [&] { return Trim(system.SystemUpdate()); });
-    add(46, 22, [&] { return system.Language(); });
+    item.AddSection(text(kTextSystemHeader));
+    add(kTextSystemType, kItemSystemType, [&] { return system.SystemName(); });
+    add(kTextSystemBuild, kItemSystemBuild, [&] { return system.SystemBuild(); });
+    add(kTextSystemUpdate, kItemSystemUpdate, [&] { return Trim(system.SystemUpdate()); });
+    add(kTextSystemLanguage, kItemSystemLanguage, [&] { return system.Language(); });
 
     const std::string header = std::string(kOstrelLogVersionText) + "\r\n\r\n" + item.Finish();
     TraceCall("BuildReportHeader=", {static_cast<int>(header.size())}, -2);
@@ -495,7 +497,7 @@ std::string BuildCpuText(const TOstrelReportContext& context) {
     char buffer[8192];
     TFixedText text(buffer, sizeof buffer);
     WriteCpuText(text, context.Registers ? &*context.Registers : nullptr, context.StackPointer,
-                 context.ExceptionAddress, memory, options.GetText(68), options.GetText(69), options.GetText(70));
+                 context.ExceptionAddress, memory, options.GetText(kTextCpuRegisters), options.GetText(kTextCpuStack), options.GetText(kTextCpuMemoryDump));
     return std::string(text.View());
 }
 
@@ -556,12 +558,12 @@ std::string BuildCallStackTable(const TOstrelModuleOptions& options, const TOstr
                         e.ClassName, e.ProcedureName, e.Line ? std::to_string(e.Line) : std::string()});
         for (std::string& cell : rows.back()) cell = BlankControlCharacters(cell);
     }
-    return Table(options.GetText(7), captions, rows, widths) + "\r\n\r\n";
+    return Table(options.GetText(kTextCallStackHeader), captions, rows, widths) + "\r\n\r\n";
 }
 
 std::string BuildModulesTable(const TOstrelModuleOptions& options,
                               const std::vector<std::shared_ptr<const TOstrelModuleInfo>>& modules) {
-    std::vector<std::string> captions{BlankControlCharacters(options.GetText(62))};
+    std::vector<std::string> captions{BlankControlCharacters(options.GetText(kTextModuleHandle))};
     std::vector<std::size_t> widths{16};
     for (int i = 63; i <= 67; ++i) {
         captions.push_back(BlankControlCharacters(options.GetText(i)));
@@ -574,7 +576,7 @@ std::string BuildModulesTable(const TOstrelModuleOptions& options,
                         std::to_string(m->FileSize), ModuleFolder(m->Image.Path)});
         for (std::string& cell : rows.back()) cell = BlankControlCharacters(cell);
     }
-    return Table(options.GetText(9), captions, rows, widths);
+    return Table(options.GetText(kTextModulesHeader), captions, rows, widths);
 }
 
 // ---- the report
@@ -598,7 +600,7 @@ std::string BuildReport(TOstrelReportContext& context) {
     const TOstrelModuleOptions& options = OptionsOf(context);
     const std::string header = BuildReportHeader(context);
     const std::string cpu = BuildCpuText(context);
-    context.DialogMessage = options.GetText(3) + "\r\n\r\n";
+    context.DialogMessage = options.GetText(kTextDialogMessage) + "\r\n\r\n";
     const TOstrelStackList none;
     context.TablesText = BuildCallStackTable(options, context.Stack ? *context.Stack : none) +
                          BuildModulesTable(options, context.Modules);

@@ -1,10 +1,12 @@
 // The steps of the pipeline that the screenshot and the mail parts of the
 // logger fill (the dialog's is in ExceptionLogDialogWindows.cpp).
+#include "ExceptionLogSteps.h"
+
 #include <unistd.h>
 
-#include "ExceptionLog.h"
 #include "ExceptionLogDialog.h"
 #include "ExceptionLogMail.h"
+#include "ExceptionLogReport.h"
 #include "base/Files.h"
 
 namespace menvaro {
@@ -12,7 +14,7 @@ namespace menvaro {
 // The attachments are the files the pipeline wrote into its temporary
 // folder; a copy of the log that could not be written leaves the report in
 // the text, as LogInBody does.
-bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy,
+bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mailCopy, const std::string& requestText,
                     const TReportAttachments& files) {
     // Bounded by the sessions' own time-outs, however long the servers take.
     const TFatalReportOutsideWait servers;
@@ -32,7 +34,7 @@ bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mail
     // The mail client, and when it cannot take the message, the mailto handler.
     if (SendEmailByMapi(options.MailTo(), options.MailSubject(), body, attachments)) return true;
     return SendEmailByShell(options.MailTo(), options.MailSubject(), options.MailBody(), LastReportTexts().Report,
-                            DialogState().RequestText);
+                            requestText);
 }
 
 bool TakeScreenshot(const std::string& file) {

@@ -2,7 +2,7 @@
 // program's own modules and stops it after them.
 #include <cstdlib>
 
-#include "ExceptionLog.h"
+#include "ExceptionLogActivation.h"
 
 namespace {
 

@@ -30,6 +30,45 @@ TEST_ONLY = "platform/testsupport"
 # The first folder of an include path names a piece.
 INCLUDE_ROOT = {p.split("/")[-1]: p for p in LEVEL if p.startswith(("platform/", "controls/"))}
 INCLUDE_ROOT["testsupport"] = TEST_ONLY
+# The crash logger's own parts, lowest first: a file of exception_log/ includes
+# only the logger's headers of its own part or of a part below it, so that
+# no circle of calls runs between them. A part is named by its header; the
+# files of a part are its header and the sources listed with it.
+LOGGER = "exception_log"
+LOGGER_PARTS = [
+    {"EConsts": [], "ELang": [], "EZLib": [], "ExceptionLogMime": []},
+    {"ExceptionLogFirstAid": ["ExceptionLogFirstAidCode.cpp", "ExceptionLogFirstAidText.cpp"],
+     "ExceptionLogProcess": []},
+    {"ETypes": []},
+    {"ExceptionLogCore": ["ExceptionLog.cpp"], "ExceptionLogOptions": [], "ESockets": [], "EDebugData": []},
+    {"ExceptionLogDebugInfo": [], "ExceptionLogMail": ["ExceptionLogMapi.cpp", "ExceptionLogScreenshot.cpp"]},
+    {"ExceptionLogCallStack": []},
+    {"ExceptionLogReport": [], "EHook": []},
+    {"ExceptionLogLogFile": []},
+    {"ExceptionLogFirstAidSetup": []},
+    {"ExceptionLogDialog": ["ExceptionLogDialogPaint.cpp", "ExceptionLogDialogWindows.cpp",
+                            "ExceptionLogDialogHelper.h", "ExceptionLogDialogHelper.cpp"]},
+    {"ExceptionLogSteps": []},
+    {"ExceptionLogPipeline": []},
+    {"ExceptionLogNotify": []},
+    {"ExceptionLogActivation": []},
+    # What programs include and link: the umbrella header, the start-up, the
+    # console flag and the dialog helper's program.
+    {"ExceptionLog": ["ExceptionLog.h", "LoggerStartup.cpp", "ConsoleProgram.cpp", "OstrelLogDialog.cpp"]},
+]
+
+
+def logger_part_files(parts=LOGGER_PARTS):
+    """Each file of the logger's top folder with its part and the part's level."""
+    files = {}
+    for level, layer in enumerate(parts):
+        for part, others in layer.items():
+            own = [] if part == "ExceptionLog" else [part + ".h", part + ".cpp"]
+            for f in own + others:
+                files[f] = (part, level)
+    return files
+
+
 EXEMPT = re.compile(r"(^|/)(tests|fake)(/|$)|^(tools|bench|demo)(/|$)")
 
 
@@ -98,6 +137,31 @@ def check_includes(source_dir):
     return errors
 
 
+def check_logger_parts(source_dir, parts=LOGGER_PARTS):
+    """The logger's files include its headers only downwards (LOGGER_PARTS)."""
+    placed = logger_part_files(parts)
+    folder = os.path.join(source_dir, LOGGER)
+    include = re.compile(r'^\s*#\s*include\s*"([^"/]+)"')
+    errors = []
+    for f in sorted(os.listdir(folder)):
+        if not f.endswith((".h", ".cpp")):
+            continue
+        if f not in placed:
+            if os.path.exists(os.path.join(folder, f)):
+                errors.append(f"{LOGGER}/{f}: not placed in the logger's order of parts")
+            continue
+        part, level = placed[f]
+        for n, line in enumerate(open(os.path.join(folder, f), encoding="utf-8", errors="replace"), 1):
+            m = include.match(line)
+            if not m or m.group(1) not in placed:
+                continue
+            used, used_level = placed[m.group(1)]
+            if used != part and used_level >= level:
+                errors.append(f"{LOGGER}/{f}:{n}: the logger's part {part} (level {level}) includes "
+                              f"{m.group(1)} of {used} (level {used_level})")
+    return errors
+
+
 def owner(folder):
     """The folder whose tests a folder's files are: the part before its tests/."""
     parts = folder.split("/")
@@ -153,12 +217,19 @@ def check_tests_reached(source_dir):
 def main():
     source_dir, layers_file = sys.argv[1], sys.argv[2]
     errors = check_links(layers_file) + check_includes(source_dir) + check_tests_reached(source_dir)
-    for e in errors:
+    logger_errors = check_logger_parts(source_dir)
+    for e in errors + logger_errors:
         print(e)
+    if logger_errors:
+        print(f"{len(logger_errors)} include(s) against the order of the logger's parts:")
+        for i, layer in enumerate(LOGGER_PARTS):
+            print(f"  {i}: {', '.join(layer)}")
     if errors:
         print(f"{len(errors)} use(s) against the order of the layers:")
         for i, layer in enumerate(LAYERS):
             print(f"  {i}: {', '.join(layer)}")
+        return 1
+    if logger_errors:
         return 1
     print("every library links and includes only the layers below it")
     return 0

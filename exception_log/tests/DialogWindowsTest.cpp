@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "ExceptionLogDialog.h"
+#include "ExceptionLogNotify.h"
 #include "base/Files.h"
 #include "base/ProfileFiles.h"
 #include "gfx/Bitmap.h"
