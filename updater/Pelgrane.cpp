@@ -10,6 +10,15 @@
 using namespace menvaro;
 using namespace pelgrane;
 
+namespace {
+
+// Run before every constructor, the crash logger's too, which starts a thread.
+void BeforeConstructors(int, char**, char**) { ShareOneHeap(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const beforeConstructors)(int, char**, char**) =
+    BeforeConstructors;
+
+}  // namespace
+
 int main() {
     // Past a file-size limit a write fails with its error and the build
     // reports it, instead of the program being ended half way through a file.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/CodePage.h"
@@ -31,6 +32,9 @@ TDM::TDM(TComponent* owner)
     : TDataModule(owner) {}
 
 void TDM::DataModuleCreate(TObject*) {
+    // The engine reads the statements' rows while the exporters make the
+    // documents of those that came (see ExportAll).
+    qryPublic->SetExecuteOptions({TExecuteOption::eoAsyncFetch});
     XmlDoc = std::make_unique<DOMDocument>();
     ProjectIds = std::make_unique<TStringList>();
     EmptyFiles = std::make_unique<TStringList>();
@@ -77,6 +81,8 @@ void TDM::ExportAll(TObject*) {
         // meanwhile.
         adoCon->BeginTrans();
         ExportProjects();
+        // Each statement is read while the files before it are made.
+        qryPublic->ReadAhead(StatementsAfterProjects());
         ExportServerSocket();
         ExportAreas();
         ExportRooms();
@@ -103,10 +109,15 @@ void TDM::ExportAll(TObject*) {
     } catch (const std::exception& e) {
         Failed = true;
         FailReason = FailureText(e);
-        // The files written before the failure stay.
+        // The rest is not read.
+        qryPublic->Close();
+        qryPublic->ReadAhead({});
+        // The files written before the failure stay. Where a file saved
+        // before it failed as well, that failure came first: it is told.
         try {
             FinishSaving();
-        } catch (const std::exception&) {
+        } catch (const std::exception& saving) {
+            FailReason = saving.what();
         }
     }
     // Only read: how the transaction ends changes nothing.
@@ -114,6 +125,28 @@ void TDM::ExportAll(TObject*) {
         if (adoCon->InTransaction()) adoCon->RollbackTrans();
     } catch (const std::exception&) {
     }
+}
+
+std::vector<std::string> TDM::StatementsAfterProjects() const {
+    std::vector<std::string> texts;
+    auto perProject = [&](const dbadmin::TProductStatement& statement) {
+        for (const std::string& project : *ProjectIds) texts.push_back(statement.For(QuotedSqlText(project)));
+    };
+    texts.emplace_back(product::Areas.Sql);
+    texts.emplace_back(product::Rooms.Sql);
+    perProject(product::Dishes);
+    perProject(product::UrgentDishes);
+    perProject(product::LimitDishes);
+    for (const dbadmin::TProductStatement* s : {&product::MakeModes, &product::DishMakeModes, &product::Catsups,
+                                                 &product::DishCatsups, &product::Requests, &product::DishRequests,
+                                                 &product::Materials, &product::PingUnits, &product::ZuoFa})
+        texts.emplace_back(s->Sql);
+    perProject(product::GuqingDishes);
+    perProject(product::OptionalDishes);
+    for (const dbadmin::TProductStatement* s : {&product::Snacks, &product::CallTypes, &product::WeightDishes,
+                                                 &product::ProdPositions, &product::MachineNames})
+        texts.emplace_back(s->Sql);
+    return texts;
 }
 
 // ---- the common pattern ----
@@ -124,7 +157,7 @@ bool TDM::OpenQuery(const std::string& sql, const std::string& fileName) {
     qryPublic->Close();
     qryPublic->SQL()->SetText(sql);
     qryPublic->Open();
-    if (qryPublic->RecordCount() != 0) return true;
+    if (!qryPublic->IsEmpty()) return true;
     // No file; an older file of that name stays where it is.
     EmptyFiles->Add(fileName);
     return false;
@@ -136,21 +169,18 @@ DOMElement TDM::NewDocument(const char* root) {
 }
 
 void TDM::SaveDocument(const std::string& fileName) {
-    FinishSaving();
     // The bytes a string list of the xml text would save, made straight
-    // from the tree; the document's memory goes once its file is written.
-    pendingFile_.emplace(XmlDoc->startSave(OutputFolder + fileName, TEncoding::GBK));
-    pendingName_ = fileName;
-    XmlDoc->loadXML("");
+    // from the tree on the saver's thread, while this one reads and builds
+    // the next document; the tree's memory goes once its bytes are made.
+    saver_.Save(XmlDoc->detach(), OutputFolder + fileName, TEncoding::GBK);
 }
 
 void TDM::FinishSaving() {
-    if (!pendingFile_) return;
-    // Gone before the commit, so that a failing commit is not tried twice.
-    TFileReplacement file = std::move(*pendingFile_);
-    pendingFile_.reset();
-    file.Commit();
-    WrittenFiles->Add(pendingName_);
+    // The files in place are listed, also when a later one failed.
+    ScopeGuard list([this] {
+        for (const std::string& path : saver_.TakeWritten()) WrittenFiles->Add(ExtractFileName(path));
+    });
+    saver_.Finish();
 }
 
 const std::string& TDM::Value(const char* field) {

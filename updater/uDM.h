@@ -5,7 +5,6 @@
 
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "data/ADODB.h"
 #include "dbadmin/ProductStatements.h"
 #include "xml/DOMDocument.h"
+#include "xml/DocumentSaver.h"
 
 namespace pelgrane {
 
@@ -57,6 +57,10 @@ public:
     // the first exception stops the series and sets Failed.
     void ExportAll(TObject* Sender);
 
+    // The statements of the exporters after ExportProjects, in the order
+    // ExportAll runs them, for the projects it found.
+    std::vector<std::string> StatementsAfterProjects() const;
+
     void ExportProjects();
     void ExportServerSocket();
     void ExportAreas();
@@ -88,9 +92,10 @@ private:
     // Clears the document and gives it a new root.
     DOMElement NewDocument(const char* root);
     // Saves the document's text as OutputFolder + fileName, GBK, by a
-    // temporary file and rename, and clears the document. The file is put
-    // in place by the next save or by FinishSaving: meanwhile the disk
-    // writes it while the next document is built.
+    // temporary file, synced and renamed, and clears the document. The file
+    // is made and written on the saver's threads while the next document is
+    // built; a failure is raised by a later save or by FinishSaving, which
+    // waits until every file is in place and lists those in WrittenFiles.
     void SaveDocument(const std::string& fileName);
     void FinishSaving();
     // The text of the current row's field, valid until the field is read
@@ -138,9 +143,8 @@ private:
     std::vector<std::unique_ptr<FieldText>> fieldsByName_;
     // The file the open query is for.
     std::string queryFile_;
-    // The file saved last, not yet in place, and its name.
-    std::optional<TFileReplacement> pendingFile_;
-    std::string pendingName_;
+    // Saves the files.
+    TDocumentSaver saver_;
 };
 
 extern TDM* DM;

@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
     std::printf("  C floor            %s s\n", bench::Shown(bench::Summarise(seconds[1]), "%.3f").c_str());
     std::printf("  Python peer        %s s\n", bench::Shown(bench::Summarise(seconds[2]), "%.3f").c_str());
     std::printf("  Pelgrane / floor   %s (target at most 1.20)\n", bench::Shown(vsFloor).c_str());
+    std::printf("    each repetition ");
+    for (const double r : bench::Ratios(seconds[0], seconds[1])) std::printf(" %.2f", r);
+    std::printf("\n");
     std::printf("  Pelgrane / peer    %s (target at most 0.60)\n", bench::Shown(vsPeer).c_str());
     std::printf("  Pelgrane peak RSS  %s MiB (target under 64)\n",
                 bench::Shown(bench::Summarise(pelgraneMiB), "%.1f").c_str());

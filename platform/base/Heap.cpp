@@ -9,4 +9,6 @@ void KeepFreedHeapMemory() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 }
 
+void ShareOneHeap() { mallopt(M_ARENA_MAX, 1); }
+
 }  // namespace menvaro

@@ -10,4 +10,12 @@ namespace menvaro {
 // again for every file.
 void KeepFreedHeapMemory();
 
+// One heap for every thread of the program: what one thread frees (a file's
+// bytes the saver wrote, the rows a statement read on a thread of its own)
+// the next reuses, where heaps of each thread's own would keep it apart and
+// add up. Holds for the threads that first allocate after it: a program
+// calls it before any constructor runs, since the crash logger starts a
+// thread in its own (see Pelgrane.cpp).
+void ShareOneHeap();
+
 }  // namespace menvaro

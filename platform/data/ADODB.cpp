@@ -5,6 +5,7 @@
 #include "classes/ClassBuilder.h"
 #include "data/DBErrors.h"
 #include "data/MemoryDataSet.h"
+#include "data/RowFetch.h"
 
 namespace menvaro {
 
@@ -24,7 +25,10 @@ TADOConnection::TADOConnection(TComponent* owner) : TComponent(owner) {}
 TADOConnection::~TADOConnection() {
     // Every query heard of the removal in BeforeDestruction; this is the
     // safety net for one that did not.
-    for (TADOQuery* q : queries_) q->connection_ = nullptr;
+    for (TADOQuery* q : queries_) {
+        q->EndFetch();
+        q->connection_ = nullptr;
+    }
 }
 
 void TADOConnection::BeforeDestruction() {
@@ -65,7 +69,10 @@ void TADOConnection::Open() {
 
 void TADOConnection::Close() {
     if (!Connected()) return;
-    for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) q->Close();
+    for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) {
+        q->Close();
+        q->EndFetch();
+    }
     // An open transaction ends with the connection, undone.
     inTransaction_ = false;
     engine_.reset();
@@ -97,6 +104,8 @@ void TADOConnection::RollbackTrans() {
 
 IDbConnection& TADOConnection::Engine() const {
     if (!engine_) DatabaseError("Connection is not open", Name());
+    // One thread at a time uses the engine.
+    for (TADOQuery* q : queries_) q->WaitForFetch();
     return *engine_;
 }
 
@@ -118,12 +127,14 @@ TADOQuery::TADOQuery(TComponent* owner) : TDataSet(owner), sql_(std::make_unique
 }
 
 TADOQuery::~TADOQuery() {
+    fetch_.reset();
     if (connection_) connection_->DetachQuery(this);
 }
 
 void TADOQuery::SetConnection(TADOConnection* value) {
     if (value == connection_) return;
     Close();
+    EndFetch();
     if (connection_) {
         connection_->DetachQuery(this);
         connection_->RemoveFreeNotification(this);
@@ -140,12 +151,52 @@ void TADOQuery::Notification(TComponent* component, TOperation operation) {
     if (operation == opRemove && component && component == connection_) SetConnection(nullptr);
 }
 
+void TADOQuery::ReadAhead(const std::vector<std::string>& texts) {
+    // As the SQL property holds them.
+    ahead_.clear();
+    TStringList lines;
+    for (const std::string& t : texts) {
+        lines.SetText(t);
+        ahead_.push_back(lines.Text());
+    }
+}
+
 void TADOQuery::InternalOpen() {
     if (!connection_) Error("Missing Connection or ConnectionString");
     connection_->Open();
-    std::vector<TFieldDef> columns = connection_->Engine().Query(sql_->Text(), Records());
+    std::vector<TFieldDef> columns;
+    if (executeOptions_.Contains(TExecuteOption::eoAsyncFetch)) {
+        const std::string text = sql_->Text();
+        if (!fetch_ || !fetch_->Advance(text)) {
+            fetch_.reset();
+            // The rest of the texts to read ahead, from this one on.
+            std::vector<std::string> series{text};
+            const auto at = std::find(ahead_.begin(), ahead_.end(), text);
+            if (at != ahead_.end()) series.insert(series.end(), at + 1, ahead_.end());
+            fetch_ = std::make_unique<TRowFetch>(connection_->Engine(), std::move(series));
+            fetch_->Advance(text);
+        }
+        columns = fetch_->Columns();
+        Records().Reset(static_cast<int>(columns.size()));
+        while (Records().RowCount() == 0 && fetch_->MoveRows(Records())) {
+        }
+    } else {
+        columns = connection_->Engine().Query(sql_->Text(), Records());
+    }
     FieldDefs().Clear();
     for (TFieldDef& d : columns) FieldDefs().Add(std::move(d));
 }
+
+void TADOQuery::InternalClose() {
+    if (fetch_ && !fetch_->CurrentEnded()) fetch_.reset();
+}
+
+bool TADOQuery::FetchMore() { return fetch_ && fetch_->MoveRows(Records()); }
+
+void TADOQuery::WaitForFetch() {
+    if (fetch_) fetch_->WaitForEnd();
+}
+
+void TADOQuery::EndFetch() { fetch_.reset(); }
 
 }  // namespace menvaro

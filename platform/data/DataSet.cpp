@@ -85,8 +85,21 @@ void TDataSet::Close() {
     Notify(TDataEvent::deLayoutChange);
 }
 
+bool TDataSet::HasRecord(int index) {
+    while (index >= records_.RowCount())
+        if (!FetchMore()) return false;
+    return true;
+}
+
+void TDataSet::FetchAll() {
+    while (FetchMore()) {
+    }
+}
+
 int TDataSet::RecordCount() const {
     CheckActive();
+    // The records yet to come are part of the count.
+    const_cast<TDataSet*>(this)->FetchAll();
     return records_.RowCount();
 }
 
@@ -118,6 +131,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckBrowseMode();
+    FetchAll();
     current_ = records_.RowCount() - 1;
     bof_ = records_.RowCount() == 0;
     eof_ = true;
@@ -126,7 +140,7 @@ void TDataSet::Last() {
 
 void TDataSet::Next() {
     CheckBrowseMode();
-    if (current_ + 1 < records_.RowCount()) {
+    if (HasRecord(current_ + 1)) {
         ++current_;
         bof_ = eof_ = false;
         Notify(TDataEvent::deDataSetScroll);
@@ -149,7 +163,7 @@ void TDataSet::Prior() {
 int TDataSet::MoveBy(int distance) {
     CheckBrowseMode();
     int moved = 0;
-    while (distance > 0 && current_ + 1 < records_.RowCount()) ++current_, ++moved, --distance;
+    while (distance > 0 && HasRecord(current_ + 1)) ++current_, ++moved, --distance;
     while (distance < 0 && current_ > 0) --current_, --moved, ++distance;
     if (distance > 0)
         eof_ = true;

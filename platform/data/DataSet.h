@@ -60,7 +60,9 @@ public:
     void Close();
     TDataSetState State() const { return state_; }
 
-    // Navigation needs an open data set (EDatabaseError otherwise).
+    // Navigation needs an open data set (EDatabaseError otherwise). A data
+    // set that reads its records while they are walked (FetchMore) waits
+    // for the record it moves to; RecordCount and Last wait for them all.
     int RecordCount() const;
     // 1-based number of the current record; 0 when there is none.
     int RecNo() const;
@@ -130,11 +132,19 @@ protected:
     // closed.
     virtual void InternalOpen() = 0;
     virtual void InternalClose() {}
+    // For a data set whose records are still being read when it opens:
+    // appends those that came since to Records(), waiting for some, and
+    // answers false when there are no more. InternalOpen then gives at least
+    // the first record, where there is one.
+    virtual bool FetchMore() { return false; }
     TRowStore& Records() { return records_; }
     const TRowStore& Records() const { return records_; }
     void CheckInactive() const;
 
 private:
+    // Whether the record of 0-based `index` exists, fetching up to it.
+    bool HasRecord(int index);
+    void FetchAll();
     void CheckActive() const;
     void CheckBrowseMode();
     void SetState(TDataSetState s);

@@ -15,6 +15,17 @@
 
 namespace menvaro {
 
+// Where a query hands its rows as it reads them (IDbConnection::QueryInBatches).
+class TRowSink {
+public:
+    virtual ~TRowSink() = default;
+    // The columns, once, before any rows.
+    virtual void Columns(std::vector<TFieldDef> defs) = 0;
+    // `rows` holds the rows read since the last call; the sink takes what it
+    // wants, the engine then resets the store. False stops the reading.
+    virtual bool Rows(TRowStore& rows) = 0;
+};
+
 class IDbConnection {
 public:
     virtual ~IDbConnection() = default;
@@ -23,6 +34,16 @@ public:
     // columns; duplicate names get "_1", "_2", ... appended. Every failure
     // raises EADOError with the engine's message.
     virtual std::vector<TFieldDef> Query(const std::string& sql, TRowStore& rows) = 0;
+    // The same, the rows handed to `sink` in batches of about `batch` rows
+    // as they are read, where the engine can tell the columns before reading
+    // all rows; otherwise, as here, all at once at the end. A failure ends
+    // the reading; the rows of the batch it falls in are not handed over.
+    virtual void QueryInBatches(const std::string& sql, TRowSink& sink, int batch) {
+        (void)batch;
+        TRowStore rows;
+        sink.Columns(Query(sql, rows));
+        sink.Rows(rows);
+    }
     // A transaction in which every query reads the same state of the
     // database, whatever others commit meanwhile. SQLite: one read
     // transaction (in WAL mode the others write on; in rollback-journal mode

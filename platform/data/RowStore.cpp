@@ -37,6 +37,17 @@ void TRowStore::DeleteRow(int row) {
     --rows_;
 }
 
+void TRowStore::Append(const TRowStore& more) {
+    if (more.columns_ != columns_) throw EInvalidArgument("The rows have other columns");
+    const std::size_t first = cells_.size();
+    const std::uint64_t shift = texts_.size();
+    cells_.insert(cells_.end(), more.cells_.begin(), more.cells_.end());
+    texts_.append(more.texts_);
+    for (std::size_t i = first; i < cells_.size(); ++i)
+        if (cells_[i].kind == TValueKind::Text) cells_[i].offset += shift;
+    rows_ += more.rows_;
+}
+
 void TRowStore::OutOfRange(int row, int col) {
     throw ERangeError("Cell index out of range (" + std::to_string(row) + ", " + std::to_string(col) + ")");
 }

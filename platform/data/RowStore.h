@@ -32,6 +32,8 @@ public:
     void SetDateTime(int row, int col, double v);
     void SetText(int row, int col, std::string_view v);
     void Set(int row, int col, const TCellValue& v);
+    // Appends the rows of `more`, which has the same columns.
+    void Append(const TRowStore& more);
 
     TCellValue Get(int row, int col) const {
         const Cell& c = At(row, col);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -89,6 +90,34 @@ public:
     ~SqliteConnection() override { sqlite3_close(db_); }
 
     std::vector<TFieldDef> Query(const std::string& text, TRowStore& rows) override {
+        return Run(text, rows, nullptr, 0);
+    }
+
+    void QueryInBatches(const std::string& text, TRowSink& sink, int batch) override {
+        TRowStore rows;
+        Run(text, rows, &sink, std::max(batch, 1));
+    }
+
+    void BeginTrans() override { Exec("begin"); }
+    std::vector<std::string> TableNames(bool system) override {
+        TRowStore rows;
+        Query(system ? "select name from sqlite_master where type in ('table', 'view') order by name"
+                     : "select name from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
+                       "escape '\\' order by name",
+              rows);
+        std::vector<std::string> names;
+        for (int r = 0; r < rows.RowCount(); ++r) names.emplace_back(rows.Get(r, 0).s);
+        return names;
+    }
+    void CommitTrans() override { Exec("commit"); }
+    void RollbackTrans() override { Exec("rollback"); }
+
+private:
+    // Runs `text` into `rows`; with a sink, hands the rows over in batches
+    // when every column's type is known before the rows are read (an
+    // expression column's type is told by all its values), else all at the
+    // end. Answers the columns.
+    std::vector<TFieldDef> Run(const std::string& text, TRowStore& rows, TRowSink* sink, int batch) {
         const std::string sql = WithServerTextComparison(text);
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
@@ -115,40 +144,45 @@ public:
             if (readers[static_cast<std::size_t>(c)] == Reader::FixedText) CheckFixedWidth(d, decl);
             defs[static_cast<std::size_t>(c)] = std::move(d);
         }
+        const bool inBatches =
+            sink && std::find(readers.begin(), readers.end(), Reader::Dynamic) == readers.end();
+        if (inBatches) {
+            MakeFieldNamesUnique(defs);
+            sink->Columns(defs);
+        }
 
         rows.Reset(columns);
         std::string padded;
+        int before = 0;  // rows handed over before those in `rows`
         for (;;) {
             const int rc = sqlite3_step(stmt.get());
             if (rc == SQLITE_DONE) break;
             if (rc != SQLITE_ROW) Fail();
             const int row = rows.AddRow();
             for (int c = 0; c < columns; ++c)
-                ReadCell(stmt.get(), rows, row, c, readers[static_cast<std::size_t>(c)],
+                ReadCell(stmt.get(), rows, row, before, c, readers[static_cast<std::size_t>(c)],
                          defs[static_cast<std::size_t>(c)], padded);
+            if (inBatches && rows.RowCount() == batch) {
+                if (!sink->Rows(rows)) return defs;
+                before += batch;
+                rows.Reset(columns);
+            }
+        }
+        if (inBatches) {
+            sink->Rows(rows);
+            return defs;
         }
         for (int c = 0; c < columns; ++c)
             if (readers[static_cast<std::size_t>(c)] == Reader::Dynamic)
                 InferType(rows, c, defs[static_cast<std::size_t>(c)]);
         MakeFieldNamesUnique(defs);
+        if (sink) {
+            sink->Columns(defs);
+            sink->Rows(rows);
+        }
         return defs;
     }
 
-    void BeginTrans() override { Exec("begin"); }
-    std::vector<std::string> TableNames(bool system) override {
-        TRowStore rows;
-        Query(system ? "select name from sqlite_master where type in ('table', 'view') order by name"
-                     : "select name from sqlite_master where type in ('table', 'view') and name not like 'sqlite\\_%' "
-                       "escape '\\' order by name",
-              rows);
-        std::vector<std::string> names;
-        for (int r = 0; r < rows.RowCount(); ++r) names.emplace_back(rows.Get(r, 0).s);
-        return names;
-    }
-    void CommitTrans() override { Exec("commit"); }
-    void RollbackTrans() override { Exec("rollback"); }
-
-private:
     // The database engine's own reason follows as it is.
     [[noreturn]] void Fail() const { throw EADOError(std::string("数据库语句出错：") + sqlite3_errmsg(db_)); }
 
@@ -206,8 +240,9 @@ private:
 
     static std::string TextOf(sqlite3_stmt* s, int c) { return std::string(TextView(s, c)); }
 
-    static void ReadCell(sqlite3_stmt* s, TRowStore& rows, int row, int c, Reader reader, const TFieldDef& d,
-                         std::string& scratch) {
+    // Reads column `c` into `row` of `rows`, the result's row `before` + `row`.
+    static void ReadCell(sqlite3_stmt* s, TRowStore& rows, int row, int before, int c, Reader reader,
+                         const TFieldDef& d, std::string& scratch) {
         if (reader == Reader::Text) {
             // A NULL gives no pointer; new rows start as Null.
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
@@ -235,7 +270,7 @@ private:
                         rows.SetInteger(row, c, v);
                         return;
                     }
-                    BadValue(d, row, t, "整数");
+                    BadValue(d, before + row, t, "整数");
                 }
             case Reader::Boolean:
                 if (storage == SQLITE_INTEGER) {
@@ -251,7 +286,7 @@ private:
                         rows.SetInteger(row, c, 0);
                         return;
                     }
-                    BadValue(d, row, t, "位值(0或1)");
+                    BadValue(d, before + row, t, "位值(0或1)");
                 }
             case Reader::Float:
                 if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
@@ -264,7 +299,7 @@ private:
                         rows.SetFloat(row, c, v);
                         return;
                     }
-                    BadValue(d, row, t, "数字");
+                    BadValue(d, before + row, t, "数字");
                 }
             case Reader::Currency: {
                 // Integers and texts convert exactly; a stored double rounds
@@ -274,13 +309,13 @@ private:
                     const std::int64_t i = sqlite3_column_int64(s, c);
                     if (i > std::numeric_limits<std::int64_t>::max() / 10000 ||
                         i < std::numeric_limits<std::int64_t>::min() / 10000)
-                        BadValue(d, row, TextOf(s, c), "金额");
+                        BadValue(d, before + row, TextOf(s, c), "金额");
                     rows.SetCurrency(row, c, i * 10000);
                     return;
                 }
                 if (storage == SQLITE_FLOAT) {
                     const double x = sqlite3_column_double(s, c);
-                    if (!(std::fabs(x) < 9.2e14)) BadValue(d, row, TextOf(s, c), "金额");
+                    if (!(std::fabs(x) < 9.2e14)) BadValue(d, before + row, TextOf(s, c), "金额");
                     rows.SetCurrency(row, c, CurrencyFromDouble(x));
                     return;
                 }
@@ -289,7 +324,7 @@ private:
                     rows.SetCurrency(row, c, v);
                     return;
                 }
-                BadValue(d, row, t, "金额");
+                BadValue(d, before + row, t, "金额");
             }
             case Reader::DateTime: {
                 // Read in place: the engine's text is checked, not kept.
@@ -299,7 +334,7 @@ private:
                     rows.SetDateTime(row, c, v);
                     return;
                 }
-                BadValue(d, row, std::string(t), "日期时间(YYYY-MM-DD HH:MM:SS)");
+                BadValue(d, before + row, std::string(t), "日期时间(YYYY-MM-DD HH:MM:SS)");
             }
             case Reader::Dynamic:
                 switch (storage) {

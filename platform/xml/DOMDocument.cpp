@@ -116,7 +116,6 @@ struct DOMDocument::Impl {
     Texts texts;
     unsigned generation = 1;
     std::string parseError;
-    std::size_t lastFileSize = 0;  // a hint for the next file's buffer
     std::array<Str, 256> names{};  // the names met last, by a hash of their text
 
     Impl() { Reset(); }
@@ -523,6 +522,18 @@ void DOMDocument::Ref::Release(Impl* p) {
 
 DOMDocument::DOMDocument() : impl_(std::make_unique<Impl>().release()) {}
 
+DOMDocument DOMDocument::detach() {
+    DOMDocument taken;
+    Impl& to = *taken.impl_;
+    std::swap(to.nodes, impl_->nodes);
+    std::swap(to.attributes, impl_->attributes);
+    std::swap(to.texts, impl_->texts);
+    std::swap(to.names, impl_->names);
+    impl_->Reset();
+    impl_->parseError.clear();
+    return taken;
+}
+
 bool DOMDocument::loadXML(std::string_view text) {
     impl_->Reset();
     impl_->parseError.clear();
@@ -586,14 +597,26 @@ std::string DOMDocument::xml() const {
 
 namespace {
 
-// The file of a document: room for its texts (names twice) and markup, which
-// a file rarely outgrows; what is reserved and never written costs nothing.
+// The size of the xml text of the tree as it stands: the markup around each
+// node and attribute with their texts. A file is rarely larger (only its
+// escapes and line breaks grow it) and often smaller (GBK takes two bytes
+// where UTF-8 takes three); what is reserved and never written costs nothing.
+std::size_t TextSizeOf(const DOMDocument::Impl& d) {
+    std::size_t size = 0;
+    for (std::uint32_t i = 0; i < d.nodes.size(); ++i) {
+        const Node& n = d.nodes[i];
+        size += 2 * std::size_t{n.name.length} + n.value.length + (n.kind == Kind::Element ? 5 : 12);
+        if (n.parent == 0) size += 2;
+    }
+    for (std::uint32_t a = 0; a < d.attributes.size(); ++a)
+        size += std::size_t{d.attributes[a].name.length} + d.attributes[a].value.length + 4;
+    return size;
+}
+
 template <class Use>
-void WithFileText(DOMDocument::Impl& d, TEncoding encoding, Use use) {
-    Buffer out(std::max(d.lastFileSize, 2 * d.texts.Total() + 8 * std::size_t{d.nodes.size()} +
-                                            4 * std::size_t{d.attributes.size()} + 16));
+void WithFileText(const DOMDocument::Impl& d, TEncoding encoding, Use use) {
+    Buffer out(TextSizeOf(d));
     Writer(d, out, true, encoding).Document();
-    d.lastFileSize = out.View().size();
     use(out.View());
 }
 

@@ -60,6 +60,11 @@ public:
     // to the disk; the caller commits it when it likes (Files.h).
     TFileReplacement startSave(const std::string& path, TEncoding encoding) const;
 
+    // Takes the tree out into a document of its own that no handle reaches:
+    // it may be saved on another thread while this one is built anew. This
+    // document is left empty, as after loadXML(""); its handles raise.
+    DOMDocument detach();
+
     bool operator==(const DOMDocument& o) const { return impl_ == o.impl_; }
 
     struct Impl;

@@ -4,7 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -13,6 +17,7 @@
 #include "ExportFixture.h"
 #include "base/Strings.h"
 #include "testsupport/ChildProgram.h"
+#include "testsupport/HandheldStatements.h"
 
 using namespace pelgrane;
 using namespace pelgrane::test;
@@ -259,6 +264,20 @@ TEST(Export, MissingSetMealTablesFailNothing) {
     EXPECT_EQ(files.count("snackdish.xml"), 0u);
     EXPECT_EQ(e.dm().EmptyFiles->IndexOf("snackdish.xml"), -1);
     EXPECT_EQ(files.at("calltype.xml"), "<CallType><C1>叫起</C1></CallType>\r\n");
+}
+
+// The statements read ahead are those the exporters open after the
+// projects', in their order (a text out of turn is read when it is opened,
+// only without the gain).
+TEST(Export, TheStatementsReadAheadAreThoseOfTheExportersInTheirOrder) {
+    TempDir db("db");
+    Exporter e;
+    e.Run(Database(db, kTwoProjects + std::string("INSERT INTO dishproject VALUES ('O''K', 1, 'x', NULL, NULL);")));
+    ASSERT_FALSE(e.dm().Failed) << e.dm().FailReason;
+    std::vector<std::string> expected;
+    for (const auto& s : menvaro::demo::HandheldStatements({"01", "02", "O''K"})) expected.push_back(s.sql);
+    expected.erase(expected.begin());
+    EXPECT_EQ(e.dm().StatementsAfterProjects(), expected);
 }
 
 TEST(Export, AQuoteInAProjectIdentifierIsDoubledInTheStatements) {
@@ -513,4 +532,129 @@ TEST(Export, OneBuildReadsOneStateOfTheDatabase) {
     }
     stop = true;
     writer.join();
+}
+
+namespace {
+
+// 3,000 dishes of one unit in each of two projects: far more rows than are
+// read ahead of the exporters, so the reading is still on its way to the
+// next statements when an exporter walks one.
+std::string ManyDishes() {
+    return std::string(kTwoProjects) +
+           "INSERT INTO prodtype VALUES ('1', '热菜', 1);"
+           "INSERT INTO category VALUES ('01', '川菜', 1);"
+           "INSERT INTO Area VALUES ('1', '大厅', '01');"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+           " INSERT INTO Dishlist SELECT p, printf('D%05d', i), '菜' || i, NULL, printf('S%05d', i),"
+           " '1', '热菜', '01', '川菜', 0, 0, 0 FROM n, (SELECT '01' AS p UNION ALL SELECT '02');"
+           "INSERT INTO DishPrice SELECT ProjectID, DishNo, '例', 1, 10, NULL FROM Dishlist;";
+}
+
+bool WriterCanCommit(const std::string& folder, const std::string& sql) {
+    sqlite3* w = nullptr;
+    const bool opened = sqlite3_open((folder + "Velkoranth.db").c_str(), &w) == SQLITE_OK;
+    const bool done = opened && sqlite3_exec(w, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(w);
+    return done;
+}
+
+bool TemporariesLeft(const std::string& folder) {
+    menvaro::TSearchRec rec;
+    const bool found = menvaro::FindFirst(folder + "*.tmp", menvaro::faAnyFile | menvaro::faHidden, rec) == 0;
+    menvaro::FindClose(rec);
+    return found;
+}
+
+}  // namespace
+
+// A failure of the statement being walked, or of an exporter, while the
+// statements after it are being read: the build fails with that reason, the
+// reading and the read transaction end with it (a writer commits at once),
+// and the next build on the same connection reads afresh.
+TEST(Export, AFailureWhileTheNextStatementsAreReadEndsTheReadingAndTheTransaction) {
+    struct Case {
+        const char* what;
+        const char* fault;
+        const char* repair;
+        const char* reasonHolds;
+    };
+    const Case cases[] = {
+        {"a price the export cannot read, far into the set meals' rows",
+         "INSERT INTO Snack_1 VALUES ('1', '套餐', 68);"
+         "INSERT INTO Snack_2 VALUES ('X', '1', '主菜', 1);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+         " INSERT INTO Snack_3 SELECT 'X', printf('%05d', i), '鱼', '例', CASE i WHEN 2500 THEN '12元' ELSE 12 END, 1"
+         " FROM n;",
+         "UPDATE Snack_3 SET SnackPrice3 = 12;", "第2500行的列\"SnackPrice3\"（Snack_3.SnackPrice3）的值\"12元\"不是金额"},
+        {"an area's key GBK cannot hold, while the dishes are read ahead", "UPDATE Area SET AreaNo = '😀';",
+         "UPDATE Area SET AreaNo = '1';", "GBK不能表示"},
+    };
+    for (const Case& c : cases) {
+        TempDir db("db");
+        const std::string folder = Database(db, ManyDishes() + c.fault);
+        Exporter e;
+        e.Run(folder);
+        EXPECT_TRUE(e.dm().Failed) << c.what;
+        EXPECT_NE(e.dm().FailReason.find(c.reasonHolds), std::string::npos) << c.what << ": " << e.dm().FailReason;
+        EXPECT_FALSE(TemporariesLeft(e.out())) << c.what;
+        EXPECT_TRUE(WriterCanCommit(folder, c.repair)) << c.what;
+
+        e.dm().ExportAll(nullptr);
+        ASSERT_FALSE(e.dm().Failed) << c.what << ": " << e.dm().FailReason;
+        const auto files = e.Files();
+        for (const char* name : {"dish01.xml", "dish02.xml"})
+            EXPECT_EQ(Count(files.at(name), "<DishUnitName>例</DishUnitName>"), 3000u) << c.what << ": " << name;
+    }
+}
+
+// A file that cannot be saved (a folder under its name, a write past the
+// file-size limit) fails the build with its own reason, also when the next
+// exporter fails while the file is being written; the files saved before it
+// stay, and nothing half-written is left.
+TEST(Export, AFileThatCannotBeSavedFailsTheBuildWithItsOwnReason) {
+    struct Case {
+        const char* what;
+        const char* blocked;  // made a folder
+        rlim_t sizeLimit;     // 0: none
+        const char* later;    // makes the next exporter fail
+        const char* reasonHolds;
+        std::vector<std::string> written;  // in the order of the build
+    };
+    const Case cases[] = {
+        {"a folder under the name", "area.xml", 0, "DROP TABLE Room;", "area.xml\". Is a directory", {"piddata.xml"}},
+        {"the file-size limit", nullptr, 64 * 1024,
+         "", "dish01.xml\". File too large",
+         {"piddata.xml", "area.xml"}},
+    };
+    for (const Case& c : cases) {
+        TempDir db("db");
+        const std::string folder = Database(db, ManyDishes() + c.later);
+        Exporter e;
+        if (c.blocked) menvaro::ForceDirectories(e.out() + c.blocked);
+        struct rlimit before {};
+        getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            struct rlimit limited = before;
+            limited.rlim_cur = c.sizeLimit;
+            setrlimit(RLIMIT_FSIZE, &limited);
+        }
+        e.Run(folder);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_TRUE(e.dm().Failed) << c.what;
+        EXPECT_NE(e.dm().FailReason.find(c.reasonHolds), std::string::npos) << c.what << ": " << e.dm().FailReason;
+        std::vector<std::string> listed = Names(*e.dm().WrittenFiles);
+        listed.erase(std::remove(listed.begin(), listed.end(), "sock.xml"), listed.end());
+        EXPECT_EQ(listed, c.written) << c.what;
+        auto files = e.Files();
+        files.erase("sock.xml");
+        std::vector<std::string> names;
+        for (const auto& [name, text] : files) names.push_back(name);
+        std::vector<std::string> expected = c.written;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(names, expected) << c.what;
+        EXPECT_FALSE(TemporariesLeft(e.out())) << c.what;
+    }
 }
