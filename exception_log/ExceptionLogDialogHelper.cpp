@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -25,6 +24,7 @@
 #include "base/Streams.h"
 #include "ui/Backend.h"
 #include "ui/Dialogs.h"
+#include "ui/EndSignals.h"
 #include "ui/Forms.h"
 #include "ui/WindowManager.h"
 
@@ -268,18 +268,25 @@ bool SendFrame(int fd, TDialogHelperFrame kind, std::string_view payload) {
 
 // `size` bytes, waiting at most until `deadline` (none: no limit); false
 // at the end of the stream, an error or the deadline.
+// How often a wait without a deadline looks whether the program was asked to end.
+constexpr int kEndRequestCheckMs = 100;
+
+// False when the peer closed, the deadline passed, or the program was asked
+// to end (SIGTERM, SIGINT): the message loop that would act on that request
+// may be the very thread the report stopped, so the wait gives way to it.
 bool ReceiveAll(int fd, char* to, std::size_t size, const TClock::time_point* deadline) {
     while (size > 0) {
-        int wait = -1;
+        if (EndRequested()) return false;
+        int wait = kEndRequestCheckMs;
         if (deadline) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - TClock::now()).count();
             if (left <= 0) return false;
-            wait = static_cast<int>(std::min<std::int64_t>(left, INT_MAX));
+            wait = static_cast<int>(std::min<std::int64_t>(left, kEndRequestCheckMs));
         }
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, wait);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if ((ready < 0 && errno == EINTR) || ready == 0) continue;
+        if (ready < 0) return false;
         const ssize_t n = ::recv(fd, to, size, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;

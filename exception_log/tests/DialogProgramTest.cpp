@@ -28,25 +28,39 @@ struct TProgramRun {
     std::string trace;  // the program's trace file, when it wrote one
 };
 
-// A copy of the dialog program run in `dir` on the UI backend `backend`
+// A copy of the dialog program in `dir`, to run on the UI backend `backend`
 // (SDL's with its offscreen driver) with the UI script `script`.
+struct TDialogProgram {
+    std::string program, log, trace;
+    test::TChildRun child;
+
+    TDialogProgram(const test::TempDir& dir, const std::string& backend, const std::string& script,
+                   const std::vector<std::string>& args, const std::vector<std::string>& env)
+        : program(test::CopyProgram(DIALOG_PROGRAM, dir.path())),
+          log(dir.path() + ExtractFileName(program) + ".elf"),
+          trace(ChangeFileExt(program, ".log")) {
+        DeleteFile(log);
+        DeleteFile(trace);
+        child.args = args;
+        child.env = {"HOOK_LOG_DIR=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(), "MENVARO_UI=" + backend,
+                     "SDL_VIDEODRIVER=offscreen", "MENVARO_UI_SCRIPT=" + dir.Write("run.script", script)};
+        child.env.insert(child.env.end(), env.begin(), env.end());
+    }
+
+    // How the run ended and what it left.
+    TProgramRun Ended(test::TChildResult result) const {
+        TProgramRun run;
+        run.child = std::move(result);
+        if (FileExists(log)) run.reports = TLogFile(log, false).Reports();
+        if (FileExists(trace)) run.trace = ReadFileBytes(trace);
+        return run;
+    }
+};
+
 TProgramRun RunDialogProgram(const test::TempDir& dir, const std::string& backend, const std::string& script,
                              const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    const std::string program = test::CopyProgram(DIALOG_PROGRAM, dir.path());
-    const std::string log = dir.path() + ExtractFileName(program) + ".elf";
-    const std::string trace = ChangeFileExt(program, ".log");
-    DeleteFile(log);
-    DeleteFile(trace);
-    test::TChildRun child;
-    child.args = args;
-    child.env = {"HOOK_LOG_DIR=" + dir.path(), "XDG_CONFIG_HOME=" + dir.path(), "MENVARO_UI=" + backend,
-                 "SDL_VIDEODRIVER=offscreen", "MENVARO_UI_SCRIPT=" + dir.Write("run.script", script)};
-    child.env.insert(child.env.end(), env.begin(), env.end());
-    TProgramRun run;
-    run.child = test::RunChild(program, child);
-    if (FileExists(log)) run.reports = TLogFile(log, false).Reports();
-    if (FileExists(trace)) run.trace = ReadFileBytes(trace);
-    return run;
+    const TDialogProgram p(dir, backend, script, args, env);
+    return p.Ended(test::RunChild(p.program, p.child));
 }
 
 // The script ran through, the program ended normally, and its one report
@@ -241,6 +255,29 @@ TEST(DialogProgram, AFaultOnTheMainThreadShowsItsDialogsThroughTheHelper) {
         // The full report, not the signal handler's short one: it names the line.
         EXPECT_NE(r.find("DialogProgram.cpp"), std::string::npos) << r;
         EXPECT_TRUE(FileExists(collapsed));
+    }
+}
+
+// Asked to end (a shutdown, kill) while the helper's dialog waits for the
+// user: the main thread that would act on the request is the one the fault
+// stopped, so the dialog gives way, the full report is saved and the
+// program ends by the signal.
+TEST(DialogProgram, AnEndRequestWhileTheHelpersDialogWaitsEndsAFaultsReport) {
+    for (const std::string backend : {"headless", "sdl"}) {
+        SCOPED_TRACE(backend);
+        const test::TempDir dir{"dialog-ended"};
+        const std::string shown = dir.path() + "shown.png";
+        const std::string reportScript =
+            dir.Write("report.script", "screenshot Details \"" + shown + "\"\nwait 600000\n");
+        const TDialogProgram p(dir, backend, "click Crash\n", {"shown"},
+                               {"MENVARO_UI_REPORT_SCRIPT=" + reportScript});
+        test::TChildProgram child(p.program, p.child);
+        ASSERT_TRUE(child.WaitFor([&] { return FileExists(shown); }));
+        ASSERT_TRUE(child.Send(SIGTERM));
+        const TProgramRun run = p.Ended(child.Finish(std::chrono::seconds(60)));
+        EXPECT_TRUE(EndedBySegv(run.child.status)) << run.child.status << run.child.err;
+        ASSERT_EQ(run.reports.size(), 1u) << run.child.err;
+        EXPECT_NE(run.reports[0].find("DialogProgram.cpp"), std::string::npos) << run.reports[0];
     }
 }
 

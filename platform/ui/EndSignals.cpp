@@ -60,6 +60,8 @@ void InstallEndSignals(HWND wake) {
     });
 }
 
+bool EndRequested() { return requested.load(std::memory_order_relaxed); }
+
 bool TakeEndRequest() { return requested.load(std::memory_order_relaxed) && requested.exchange(false); }
 
 }  // namespace menvaro

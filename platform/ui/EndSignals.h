@@ -17,5 +17,9 @@ void InstallEndSignals(HWND wake);
 
 // True once for each request made since the last call.
 bool TakeEndRequest();
+// Whether a request is waiting, without taking it: for what must give way
+// to it while the message loop cannot run (a report's dialog shown by
+// another process while the main thread is stopped).
+bool EndRequested();
 
 }  // namespace menvaro
