@@ -1,7 +1,7 @@
 // Window messages, virtual keys and the flags that travel with them.
 //
 // WM_* messages, VK_* keys and the style and flag values keep the numbers
-// the programs' code and the controls' specifications use. The class
+// the programs' code and the controls' own code use. The class
 // library's own notices (CM_*) and reflected notifications (CN_*) are
 // numbered here, once, and so are the ranges the other libraries number
 // their own private messages in (see CM_EDIT_FIRST below).
