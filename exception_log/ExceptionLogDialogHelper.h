@@ -83,7 +83,8 @@ public:
     // Asks one question and waits for the answer's payload, the user's time
     // without a limit once the dialog shows. False when the helper did not
     // answer: it could not start, its dialog did not show within
-    // kDialogHelperStartLimitMs, or it ended; it is not asked again.
+    // kDialogHelperStartLimitMs, or it ended, or this program was asked to
+    // end (EndSignals.h) meanwhile; it is not asked again.
     bool Ask(TDialogHelperFrame kind, const std::string& payload, std::string& answer);
     // Its process; -1 before it started or once it ended.
     pid_t Process() const { return pid_; }
