@@ -142,13 +142,16 @@ private:
 bool Admit() {
     const std::uint64_t me = CurrentThreadId();
     if (notifyingThread.load() == me || reportThread.load() == me) return false;
-    TWaitingPump pump;
     std::uint64_t expected = 0;
-    while (!notifyingThread.compare_exchange_weak(expected, me)) {
+    if (notifyingThread.compare_exchange_strong(expected, me)) return true;
+    // Only a thread that has to wait pumps: one admitted at once leaves the
+    // queue as it is.
+    TWaitingPump pump;
+    do {
         expected = 0;
         pump.Pass();
         std::this_thread::sleep_for(10ms);
-    }
+    } while (!notifyingThread.compare_exchange_weak(expected, me));
     return true;
 }
 

@@ -210,15 +210,6 @@ void RemoveReportTemporaryFolder() noexcept {
 
 namespace {
 
-// The choices a report starts from and the user may change in its dialog.
-struct TReportChoices {
-    bool Shown = false;  // the exception dialog showed
-    bool Send = false;
-    bool Screenshot = false;
-    bool Copy = false;
-    bool Terminate = false;
-};
-
 // One notified exception on its way to a stored report, step by step.
 // `step` is the trace id of the step running: an internal error names the
 // step it happened in ("InternalExceptNotify.<step>").
@@ -245,9 +236,9 @@ public:
 private:
     void CountReport();
     bool TakeReportScreenshot(std::string& file);
-    TReportChoices Show();
-    void ShowReport(TReportChoices& choices);
-    void SaveCopySend(const TReportChoices& choices, const std::string& screenshot);
+    TExceptionDialogChoices Show();
+    void ShowReport(TExceptionDialogChoices& choices);
+    void SaveCopySend(const TExceptionDialogChoices& choices, const std::string& screenshot);
     TExceptionDialogContent DialogContent() const;
     // A fatal signal's short report goes when this one is not logged.
     void DropProvisional();
@@ -265,7 +256,8 @@ private:
     TOstrelModulesList* modules_ = nullptr;
     TOstrelModuleOptions* options_ = nullptr;
     TOstrelReportContext context_;
-    TReportChoices chosen_;  // the options' choices
+    // The choices a report starts from and the user may change in its dialog.
+    TExceptionDialogChoices chosen_;
     std::unique_ptr<TOstrelStackList> stack_;
     TOstrelExceptionRecord exception_;
     std::optional<TReportSystemValues> system_;
@@ -309,8 +301,8 @@ void TReportRun::ResolveOptions() {
     options_ = &WorkingOstrelLogOptions();
     if (record && record->Options) options_->Assign(record->Options.get());
     options_->SetModuleName(record ? record->Image.Path : ProgramPath());
-    chosen_.Send = options_->SendMode() != 0;
-    chosen_.Screenshot = options_->AttachScreenshot();
+    chosen_.SendChecked = options_->SendMode() != 0;
+    chosen_.ScreenshotChecked = options_->AttachScreenshot();
 }
 
 // 2. Filters: a filtered exception is not reported; its message shows.
@@ -384,13 +376,14 @@ void TReportRun::Deliver() {
     ScopeGuard removeScreenshot([&] {
         if (!screenshot.empty()) ::unlink(screenshot.c_str());
     });
-    const bool withScreenshot = chosen_.Screenshot && TakeReportScreenshot(screenshot);
-    TReportChoices choices = Show();
-    choices.Screenshot = withScreenshot && (!choices.Shown || choices.Screenshot);
-    SaveCopySend(choices, choices.Screenshot ? screenshot : std::string());
+    const bool withScreenshot = chosen_.ScreenshotChecked && TakeReportScreenshot(screenshot);
+    TExceptionDialogChoices choices = Show();
+    // Not shown, the choices are the options' own, which the screenshot taken follows.
+    choices.ScreenshotChecked = withScreenshot && choices.ScreenshotChecked;
+    SaveCopySend(choices, choices.ScreenshotChecked ? screenshot : std::string());
     // The terminate button: the program ends (or starts again), leaving
     // nothing of the report behind.
-    if (choices.Shown && choices.Terminate) {
+    if (choices.Shown && choices.TerminateRequested) {
         RemoveReportTemporaryFolder();
         RestartApplication(options_->RestartOnTerminate());
     }
@@ -417,8 +410,8 @@ bool TReportRun::TakeReportScreenshot(std::string& file) {
 
 // 12 to 14. Shown or written, with the custom actions around it; the
 // dialog starts from the options' choices and answers the user's.
-TReportChoices TReportRun::Show() {
-    TReportChoices choices = chosen_;
+TExceptionDialogChoices TReportRun::Show() {
+    TExceptionDialogChoices choices = chosen_;
     if (options_->ShowReport()) {
         step_ = 12;
         bool success = true;
@@ -438,12 +431,12 @@ TReportChoices TReportRun::Show() {
             ReadNested();
         }
     }
+    // A dialog that did not show chose nothing: no copy to the clipboard.
     if (!choices.Shown) choices = chosen_;
-    choices.Copy = choices.Shown && choices.Copy;
     return choices;
 }
 
-void TReportRun::ShowReport(TReportChoices& choices) {
+void TReportRun::ShowReport(TExceptionDialogChoices& choices) {
     const std::string text = context_.DialogMessage + report_;
     if (IsWebApplication()) {
         WriteWebResponse(WebErrorPage(options_->GetText(kTextDialogCaption), text));
@@ -456,9 +449,7 @@ void TReportRun::ShowReport(TReportChoices& choices) {
         }
     } else {
         try {
-            const TExceptionDialogChoices answer = ShowExceptionDialog(*options_, DialogContent());
-            choices = {answer.Shown, answer.SendChecked, answer.ScreenshotChecked, answer.ClipboardChecked,
-                       answer.TerminateRequested};
+            choices = ShowExceptionDialog(*options_, DialogContent());
         } catch (...) {
             ReportWarningFromException(eeShowError, "GUI");
         }
@@ -476,15 +467,15 @@ TExceptionDialogContent TReportRun::DialogContent() const {
     c.CallStack = stack_->Entries();
     c.Modules = context_.Modules;
     c.ErrorCount = OstrelReportsCount();
-    c.SendChecked = chosen_.Send;
-    c.ScreenshotChecked = chosen_.Screenshot;
+    c.SendChecked = chosen_.SendChecked;
+    c.ScreenshotChecked = chosen_.ScreenshotChecked;
     c.AlreadyReported = duplicate_;
     return c;
 }
 
 // 15, 16. The steps that led to the error (asked for whether or not the
 // report was shown), then log, clipboard and mail.
-void TReportRun::SaveCopySend(const TReportChoices& choices, const std::string& screenshot) {
+void TReportRun::SaveCopySend(const TExceptionDialogChoices& choices, const std::string& screenshot) {
     std::string requestText;
     if (RequestDialogWanted(*options_, duplicate_)) requestText = ShowRequestDialog(*options_);
     step_ = 15;
@@ -503,9 +494,9 @@ void TReportRun::SaveCopySend(const TReportChoices& choices, const std::string& 
         WriteAll(STDERR_FILENO, LastWarningMessage() + "\n" + report_ + "\r\n");
     }
     SetReportMailCopy(save.MailCopy);
-    if (choices.Copy) CopyReportToClipboard(report_);
+    if (choices.ClipboardChecked) CopyReportToClipboard(report_);
     step_ = 16;
-    if (options_->SendMode() != 0 && !duplicate_ && choices.Send)
+    if (options_->SendMode() != 0 && !duplicate_ && choices.SendChecked)
         SendReport(*options_, exception_, save.MailCopy, requestText, screenshot);
 }
 

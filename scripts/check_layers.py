@@ -147,8 +147,7 @@ def check_logger_parts(source_dir, parts=LOGGER_PARTS):
         if not f.endswith((".h", ".cpp")):
             continue
         if f not in placed:
-            if os.path.exists(os.path.join(folder, f)):
-                errors.append(f"{LOGGER}/{f}: not placed in the logger's order of parts")
+            errors.append(f"{LOGGER}/{f}: not placed in the logger's order of parts")
             continue
         part, level = placed[f]
         for n, line in enumerate(open(os.path.join(folder, f), encoding="utf-8", errors="replace"), 1):
