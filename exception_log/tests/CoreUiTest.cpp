@@ -156,4 +156,29 @@ TEST_F(LoggerBoxes, TheMainWindowIsTheFirstShownUnownedAppWindow) {
     for (HWND h : made) DestroyWindow(h);
 }
 
+// A handled exception that waits for no other report leaves the main
+// thread's queue as it is: only a thread that must wait its turn pumps.
+TEST_F(LoggerBoxes, AnExceptionAdmittedAtOnceLeavesTheMainThreadsQueueAsItIs) {
+    if (!OstrelModulesList()) CreateOstrelModulesList();
+    const auto record = OstrelModulesList()->FindModuleInfo(LoggerModuleHandle());
+    ASSERT_NE(record, nullptr);
+    TOwned<TOstrelModuleOptions> saved = std::move(record->Options);
+    // Switched off, so that no report (which pumps while it runs) follows.
+    record->Options.reset(Create<TOstrelModuleOptions>("", false));
+    record->Options->SetActive(false);
+    InstallOstrelLog();
+    const HWND window = RawWindow(0);
+    PostMessage(window, WM_USER + 7, 1, 2);
+    try {
+        throw EConvertError("Not a number");
+    } catch (...) {
+        EXPECT_TRUE(ExceptionManager());
+    }
+    TMsg msg;
+    EXPECT_TRUE(PeekMessage(msg, window, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+    RemoveOstrelLog();
+    record->Options = std::move(saved);
+    DestroyWindow(window);
+}
+
 }  // namespace menvaro
