@@ -105,47 +105,38 @@ void TDM::ExportAll(TObject*) {
         ExportWeightDishes();
         ExportProdPositions();
         ExportMachineNames();
-        FinishSaving();
     } catch (const std::exception& e) {
         Failed = true;
         FailReason = FailureText(e);
         // The rest is not read.
         qryPublic->Close();
         qryPublic->ReadAhead({});
-        // The files written before the failure stay. Where a file saved
-        // before it failed as well, that failure came first: it is told.
-        try {
-            FinishSaving();
-        } catch (const std::exception& saving) {
-            FailReason = saving.what();
-        }
     }
-    // Only read: how the transaction ends changes nothing.
+    // Only read: how the transaction ends changes nothing. Ended before the
+    // last files reach the disk, so that no writer waits for them.
     try {
         if (adoCon->InTransaction()) adoCon->RollbackTrans();
     } catch (const std::exception&) {
+    }
+    // The files written before a failure stay. Where a file saved before it
+    // failed as well, that failure came first: it is told.
+    try {
+        FinishSaving();
+    } catch (const std::exception& saving) {
+        Failed = true;
+        FailReason = saving.what();
     }
 }
 
 std::vector<std::string> TDM::StatementsAfterProjects() const {
     std::vector<std::string> texts;
-    auto perProject = [&](const dbadmin::TProductStatement& statement) {
-        for (const std::string& project : *ProjectIds) texts.push_back(statement.For(QuotedSqlText(project)));
-    };
-    texts.emplace_back(product::Areas.Sql);
-    texts.emplace_back(product::Rooms.Sql);
-    perProject(product::Dishes);
-    perProject(product::UrgentDishes);
-    perProject(product::LimitDishes);
-    for (const dbadmin::TProductStatement* s : {&product::MakeModes, &product::DishMakeModes, &product::Catsups,
-                                                 &product::DishCatsups, &product::Requests, &product::DishRequests,
-                                                 &product::Materials, &product::PingUnits, &product::ZuoFa})
-        texts.emplace_back(s->Sql);
-    perProject(product::GuqingDishes);
-    perProject(product::OptionalDishes);
-    for (const dbadmin::TProductStatement* s : {&product::Snacks, &product::CallTypes, &product::WeightDishes,
-                                                 &product::ProdPositions, &product::MachineNames})
-        texts.emplace_back(s->Sql);
+    for (const dbadmin::TProductStatement* s : dbadmin::ProductStatements().subspan(1)) {
+        if (!s->PerProject()) {
+            texts.emplace_back(s->Sql);
+            continue;
+        }
+        for (const std::string& project : *ProjectIds) texts.push_back(s->For(QuotedSqlText(project)));
+    }
     return texts;
 }
 
