@@ -105,7 +105,11 @@ TChildProgram::TChildProgram(const std::string& program, const TChildRun& run) {
 }
 
 TChildProgram::TChildProgram(const std::function<int()>& body, const TChildRun& run) {
-    Start(run, [&] { _exit(body()); });
+    Start(run, [&] {
+        const int status = body();
+        std::fflush(nullptr);  // _exit does not: what it printed would be lost
+        _exit(status);
+    });
 }
 
 void TChildProgram::Start(const TChildRun& run, const std::function<void()>& inChild) {
@@ -127,6 +131,10 @@ void TChildProgram::Start(const TChildRun& run, const std::function<void()>& inC
             dup2(piped ? out[1] : file, 1);
             dup2(piped ? err[1] : file, 2);
         }
+        // A function child runs no exec that would close them: its own
+        // input's write end open here would keep it from ever reading the end.
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], file})
+            if (fd > 2) ::close(fd);
         if (run.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         inChild();
         _exit(127);

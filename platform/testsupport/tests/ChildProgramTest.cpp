@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 namespace menvaro::test {
@@ -38,6 +39,25 @@ TEST(ChildProgram, AFunctionRunsInAChildAndItsAnswerIsItsExitStatus) {
     EXPECT_TRUE(answered.Exited(5));
     EXPECT_EQ(answered.out, "x");
     EXPECT_EQ(RunChild([] { return ::raise(SIGABRT); }).signal, SIGABRT);
+
+    // What it prints through stdio is not lost at its end, and the end of
+    // its input reaches it as it does a program.
+    TChildProgram reader(
+        [] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            char byte;
+            while (::read(0, &byte, 1) > 0) {
+            }
+            std::printf("input ended");
+            return 0;
+        },
+        {.input = true});
+    EXPECT_EQ(reader.ReadLine(), "ready");
+    reader.CloseInput();
+    const TChildResult read = reader.Finish(std::chrono::seconds(20));
+    EXPECT_TRUE(read.Exited(0));
+    EXPECT_EQ(read.out, "input ended");
 }
 
 TEST(ChildProgram, ItsOutputIsReadAsItComesAndItsInputEnded) {
