@@ -69,11 +69,7 @@ std::string LockPath(const std::string& what) {
 // The folder's real path; for a folder not made yet, its nearest existing
 // folder's real path with the rest of the name after it.
 std::string RealFolder(const std::string& folder) {
-    std::string path = ExcludeTrailingPathDelimiter(folder);
-    if (path.empty() || path[0] != PathDelim) {
-        char here[4096];
-        if (::getcwd(here, sizeof here)) path = IncludeTrailingPathDelimiter(here) + path;
-    }
+    std::string path = AbsolutePath(ExcludeTrailingPathDelimiter(folder));
     std::string rest;
     for (;;) {
         if (char* real = ::realpath(path.c_str(), nullptr)) {

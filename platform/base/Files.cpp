@@ -26,6 +26,13 @@ std::string ExeName() {
 
 std::string ExeFolder() { return ExtractFilePath(ExeName()); }
 
+std::string AbsolutePath(const std::string& path) {
+    if (!path.empty() && path[0] == PathDelim) return path;
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here)) return path;
+    return IncludeTrailingPathDelimiter(here) + path;
+}
+
 std::string IncludeTrailingPathDelimiter(std::string_view path) {
     std::string r(path);
     if (r.empty() || r.back() != PathDelim) r += PathDelim;
@@ -184,19 +191,6 @@ namespace {
 
 constexpr std::string_view kTempSuffix = ".tmp";
 
-int DeleteLeftovers(const std::string& folder, const std::function<bool(std::string_view)>& ownName) {
-    const std::string dir = folder.empty() ? std::string("./") : IncludeTrailingPathDelimiter(folder);
-    int deleted = 0;
-    TSearchRec rec;
-    for (int r = FindFirst(dir + ".*", faHidden, rec); r == 0; r = FindNext(rec)) {
-        if (rec.Attr & faDirectory) continue;
-        const std::string owner = TemporaryFileOwner(rec.Name);
-        if (!owner.empty() && ownName(owner) && DeleteFile(dir + rec.Name)) ++deleted;
-    }
-    FindClose(rec);
-    return deleted;
-}
-
 }  // namespace
 
 std::string TemporaryFileName(const std::string& path) {
@@ -217,15 +211,26 @@ std::string TemporaryFileOwner(std::string_view name) {
 }
 
 int DeleteAtomicWriteLeftovers(const std::string& folder) {
-    return DeleteLeftovers(folder, [](std::string_view) { return true; });
+    return DeleteAtomicWriteLeftovers(folder, [](std::string_view) { return true; });
 }
 
 int DeleteAtomicWriteLeftovers(const std::string& folder, std::string_view fileName) {
-    return fileName.empty() ? 0 : DeleteLeftovers(folder, [fileName](std::string_view owner) { return owner == fileName; });
+    return fileName.empty() ? 0
+                            : DeleteAtomicWriteLeftovers(
+                                  folder, [fileName](std::string_view owner) { return owner == fileName; });
 }
 
 int DeleteAtomicWriteLeftovers(const std::string& folder, const std::function<bool(std::string_view)>& ownName) {
-    return DeleteLeftovers(folder, ownName);
+    const std::string dir = folder.empty() ? std::string("./") : IncludeTrailingPathDelimiter(folder);
+    int deleted = 0;
+    TSearchRec rec;
+    for (int r = FindFirst(dir + ".*", faHidden, rec); r == 0; r = FindNext(rec)) {
+        if (rec.Attr & faDirectory) continue;
+        const std::string owner = TemporaryFileOwner(rec.Name);
+        if (!owner.empty() && ownName(owner) && DeleteFile(dir + rec.Name)) ++deleted;
+    }
+    FindClose(rec);
+    return deleted;
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {

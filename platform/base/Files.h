@@ -21,6 +21,9 @@ inline constexpr char PathDelim = '/';
 std::string ExeName();
 std::string ExeFolder();
 
+// A relative path with the working folder in front; as it is when absolute
+// or when the working folder cannot be told.
+std::string AbsolutePath(const std::string& path);
 std::string IncludeTrailingPathDelimiter(std::string_view path);
 std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // Folder part including the final delimiter ("" when there is none).

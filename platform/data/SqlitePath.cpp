@@ -52,17 +52,10 @@ const char* ShortPathVfs() {
     return registered ? kVfsName : nullptr;
 }
 
-std::string Absolute(const std::string& path) {
-    if (!path.empty() && path[0] == '/') return path;
-    char here[4096];
-    if (!::getcwd(here, sizeof here)) return path;
-    return IncludeTrailingPathDelimiter(here) + path;
-}
-
 }  // namespace
 
 TSqlitePath::TSqlitePath(const std::string& path) : name_(path) {
-    if (Absolute(path).size() <= kPlainPathLimit) return;
+    if (AbsolutePath(path).size() <= kPlainPathLimit) return;
     const std::string folder = ExtractFileDir(path);
     folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
