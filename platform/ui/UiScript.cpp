@@ -242,15 +242,7 @@ public:
         const TUiScriptCommand& cmd = script_.commands[next_++];
         // The next line runs at the next idle moment, without waiting.
         done = false;
-        try {
-            Run(cmd);
-        } catch (const EUiScriptError& e) {
-            done = false;
-            Error(e.what());
-        } catch (const std::exception& e) {
-            done = false;
-            Error(script_.fileName + ":" + std::to_string(cmd.line) + ": " + e.what());
-        }
+        RunLine(cmd);
     }
 
     // A job starts in a job window, its windows drawn: after `wait job`,
@@ -260,20 +252,24 @@ public:
         ++next_;
         while (next_ < script_.commands.size() &&
                (script_.commands[next_].verb == "screenshot" || script_.commands[next_].verb == "expect")) {
-            const TUiScriptCommand& cmd = script_.commands[next_++];
-            try {
-                Run(cmd);
-            } catch (const EUiScriptError& e) {
-                Error(e.what());
-                return;
-            } catch (const std::exception& e) {
-                Error(script_.fileName + ":" + std::to_string(cmd.line) + ": " + e.what());
-                return;
-            }
+            if (!RunLine(script_.commands[next_++])) return;
         }
     }
 
 private:
+    // Runs one line; a failure is told, with its place, and answers false.
+    bool RunLine(const TUiScriptCommand& cmd) {
+        try {
+            Run(cmd);
+            return true;
+        } catch (const EUiScriptError& e) {
+            Error(e.what());
+        } catch (const std::exception& e) {
+            Error(script_.fileName + ":" + std::to_string(cmd.line) + ": " + e.what());
+        }
+        return false;
+    }
+
     bool AtWaitJob() const {
         return next_ < script_.commands.size() && script_.commands[next_].verb == "wait" &&
                script_.commands[next_].args[0] == "job";
