@@ -537,6 +537,14 @@ std::shared_ptr<TOstrelModuleInfo> TOstrelModulesList::FindModuleInfoOfAddress(s
     return nullptr;
 }
 
+std::shared_ptr<TOstrelModuleInfo> TOstrelModulesList::FindProgramInfo() {
+    // Held for the loop: the list kept may be replaced meanwhile.
+    const auto modules = CurrentModules();
+    for (const TLoadedModule& m : *modules)
+        if (m.Kind == TModuleKind::mkProgram) return Find(m);
+    return nullptr;
+}
+
 void TOstrelModulesList::RefreshModulesList() {
     TraceCall("RefreshModulesList", {}, 2);
     const std::vector<TLoadedModule> loaded = LoadedModules();

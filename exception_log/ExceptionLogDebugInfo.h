@@ -151,6 +151,8 @@ public:
     std::shared_ptr<TOstrelModuleInfo> FindModuleInfo(std::uintptr_t handle);
     // The record of the module whose segments hold `address`.
     std::shared_ptr<TOstrelModuleInfo> FindModuleInfoOfAddress(std::uintptr_t address);
+    // The record of the program's own module; nullptr when it has none.
+    std::shared_ptr<TOstrelModuleInfo> FindProgramInfo();
     // Marks and drops the records of modules no longer loaded and adds
     // records (kind 0, to be completed when asked for) of new ones.
     void RefreshModulesList();

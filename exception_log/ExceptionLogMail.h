@@ -126,8 +126,9 @@ bool SendEmailByShell(const std::string& recipients, const std::string& subject,
 
 // ======================================================= a sending's parts
 
-// Three line breaks and the mail copy of the report with LogInBody, else "".
-std::string BodyAddition(const TOstrelModuleOptions& options, std::string_view mailCopy);
+// Three line breaks and the mail copy of the report with LogInBody, or when
+// no copy of the log could be attached; else "".
+std::string BodyAddition(const TOstrelModuleOptions& options, std::string_view mailCopy, bool logAttached = true);
 // SendMode 2 or 3.
 bool IsSmtpSendMode(const TOstrelModuleOptions& options);
 

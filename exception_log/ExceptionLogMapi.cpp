@@ -309,8 +309,8 @@ bool SendEmailByShell(const std::string& recipients, const std::string& subject,
 
 // ---- a sending's parts
 
-std::string BodyAddition(const TOstrelModuleOptions& options, std::string_view mailCopy) {
-    return options.LogInBody() ? "\r\n\r\n\r\n" + std::string(mailCopy) : std::string();
+std::string BodyAddition(const TOstrelModuleOptions& options, std::string_view mailCopy, bool logAttached) {
+    return options.LogInBody() || !logAttached ? "\r\n\r\n\r\n" + std::string(mailCopy) : std::string();
 }
 
 bool IsSmtpSendMode(const TOstrelModuleOptions& options) { return options.SendMode() == 2 || options.SendMode() == 3; }

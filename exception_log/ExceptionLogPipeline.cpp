@@ -96,15 +96,6 @@ bool WriteAll(int fd, std::string_view text) {
     return ok;
 }
 
-// The record of the program's own module; nullptr when it has none.
-std::shared_ptr<TOstrelModuleInfo> ProgramRecord(TOstrelModulesList& modules) {
-    // Held for the loop: the list kept may be replaced meanwhile.
-    const auto loaded = CurrentModules();
-    for (const TLoadedModule& m : *loaded)
-        if (m.Kind == TModuleKind::mkProgram) return modules.FindModuleInfo(m.Handle);
-    return nullptr;
-}
-
 // The first filter whose class is the exception's or an ancestor's; -1 for none.
 int MatchingFilter(const TOstrelModuleOptions& options, const std::exception_ptr& object) {
     if (!options.FilterEnabled() || !object) return -1;
@@ -294,7 +285,7 @@ void TReportRun::ResolveOptions() {
     // replaced since, must not hand a report a library's defaults.
     if (!record || !record->CarriesDebugData) {
         const auto logger = modules_->FindModuleInfo(LoggerModuleHandle());
-        const auto program = ProgramRecord(*modules_);
+        const auto program = modules_->FindProgramInfo();
         record = logger;
         if (!logger || (!logger->CarriesDebugData && program)) record = program;
     }

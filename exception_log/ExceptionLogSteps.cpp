@@ -21,9 +21,7 @@ bool SendReportMail(const TOstrelModuleOptions& options, const std::string& mail
     std::vector<std::string> attachments;
     for (const std::string& f : {files.LogCopy, files.Screenshot})
         if (!f.empty()) attachments.push_back(f);
-    const bool reportInText = !options.LogInBody() && files.LogCopy.empty();
-    const std::string body =
-        options.MailBody() + (reportInText ? "\r\n\r\n\r\n" + mailCopy : BodyAddition(options, mailCopy));
+    const std::string body = options.MailBody() + BodyAddition(options, mailCopy, !files.LogCopy.empty());
     if (IsSmtpSendMode(options)) {
         // The progress window, when one shows, closes as it goes.
         const std::unique_ptr<TSmtpProgress> progress = CreateSmtpProgressWindow(options);
