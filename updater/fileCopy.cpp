@@ -76,8 +76,10 @@ bool ReadPcFile(const std::string& path, std::string& data, std::string* reason)
 // Puts a file that an interrupted copy left aside back in place; where the
 // file itself is there, the set-aside copy is the older one and goes. A
 // folder under the set-aside name was never set aside by a copy: it stays.
+// Nothing set aside (the usual case) costs the one question.
 void PutBack(LPCWSTR target, LPCWSTR aside) {
-    if (DeviceEntry(aside) == TDeviceEntry::Folder) return;
+    const TDeviceEntry entry = DeviceEntry(aside);
+    if (entry == TDeviceEntry::Folder || entry == TDeviceEntry::Missing) return;
     if (!CeMoveFile(aside, target) && CeGetLastError() == ERROR_ALREADY_EXISTS) CeDeleteFile(aside);
 }
 
