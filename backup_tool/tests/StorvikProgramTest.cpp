@@ -75,10 +75,8 @@ protected:
         WriteFileAtomic(dir_.path() + "run.script", script);
         env.insert(env.begin(), {"MENVARO_UI=headless", "MENVARO_REGISTRY=" + dir_.path() + "registry.reg",
                                  "MENVARO_UI_SCRIPT=" + dir_.path() + "run.script"});
-        as.push_back(bin() + "Storvik");
         const test::TChildResult run = test::RunChild(
-            as.front(), {.args = {as.begin() + 1, as.end()}, .env = env, .output = dir_.path() + "out.txt"},
-            std::chrono::seconds(60));
+            bin() + "Storvik", {.env = env, .output = dir_.path() + "out.txt", .wrapper = as}, std::chrono::seconds(60));
         output_ = ReadFileBytes(dir_.path() + "out.txt");
         return run.signal ? -1 : run.status;
     }
@@ -351,7 +349,7 @@ TEST_F(Storvik, SettingsThatCannotBeWrittenAtTheStartEndTheProgramBeforeAnything
     for (const std::string& path : {registry, registry + ".lock", database()}) ::chmod(path.c_str(), 0644);
     std::vector<std::string> as;
     if (::geteuid() == 0) {
-        as = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        as = test::AsAnotherUserWrapper();
     } else {
         ::chmod(settings.c_str(), 0555);
     }

@@ -47,11 +47,14 @@ public:
             if (change.find('=') != std::string::npos) env_.push_back(change);
         }
         args_.insert(args_.begin(), program);
+        args_.insert(args_.begin(), run.wrapper.begin(), run.wrapper.end());
         for (std::string& a : args_) argv_.push_back(a.data());
         argv_.push_back(nullptr);
         for (std::string& e : env_) envp_.push_back(e.data());
         envp_.push_back(nullptr);
     }
+    // What is started: the wrapper when there is one.
+    const std::string& File() const { return args_.front(); }
     char* const* Argv() { return argv_.data(); }
     char* const* Envp() { return envp_.data(); }
 
@@ -85,10 +88,11 @@ TChildProgram::TChildProgram(const std::string& program, const TChildRun& run) {
             else if (open != started[1])
                 ::close(open);
         }
-        if (program.find('/') == std::string::npos)
-            execvpe(program.c_str(), line.Argv(), line.Envp());
+        const std::string& file = line.File();
+        if (file.find('/') == std::string::npos)
+            execvpe(file.c_str(), line.Argv(), line.Envp());
         else
-            execve(program.c_str(), line.Argv(), line.Envp());
+            execve(file.c_str(), line.Argv(), line.Envp());
         const int error = errno;
         if (::write(started[1], &error, sizeof error) < 0) _exit(126);
     });
@@ -299,9 +303,14 @@ TChildResult RunChild(const std::function<int()>& body, const TChildRun& run, st
     return TChildProgram(body, run).Finish(limit);
 }
 
+std::vector<std::string> AsAnotherUserWrapper() {
+    const std::string id = std::to_string(kAnotherUser);
+    return {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+}
+
 std::optional<std::string> AnswerAsAnotherUser(const std::function<std::string()>& f) {
     const TChildResult answer = RunChild([&] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+        if (::geteuid() == 0 && (::setgid(kAnotherUser) != 0 || ::setuid(kAnotherUser) != 0)) return 77;
         const std::string text = f();
         return ::write(1, text.data(), text.size()) < 0 ? 4 : 0;
     });

@@ -31,6 +31,10 @@ struct TChildRun {
     bool input = false;            // standard input is a pipe the test ends (CloseInput)
     bool bareEnvironment = false;  // `env` and PATH only, nothing of this process's
     bool traced = false;           // traced by the test as by a debugger: every signal passed on
+    // A command the program runs under (one that runs it as another user or
+    // with a limit): it is started with its arguments, the program's file
+    // and the program's arguments after them.
+    std::vector<std::string> wrapper{};
 };
 
 // How a child ended.
@@ -119,6 +123,12 @@ struct TEndCase {
 extern const TEndCase kEndCases[4];
 // "headless_SIGTERM" and so on, for the test's name.
 std::string EndCaseName(const TEndCase& c);
+
+// The user and group of "another user" (nobody).
+constexpr unsigned kAnotherUser = 65534;
+// The wrapper that runs a program as that user, with no groups; only root
+// may use it.
+std::vector<std::string> AsAnotherUserWrapper();
 
 // Runs `f` in a child process as another user (nobody, when this process is
 // root; this user otherwise) and answers the text it answered: what a user

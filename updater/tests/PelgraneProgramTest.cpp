@@ -67,10 +67,8 @@ protected:
                                          "MENVARO_UI_SCRIPT=" + script,
                                          "MENVARO_DEVICE_ROOT=" + (deviceRoot.empty() ? device() : deviceRoot),
                                          "XDG_RUNTIME_DIR=" + dir_.path()});
-        job.wrapper.push_back(bin() + "Pelgrane");
         return std::make_unique<test::TChildProgram>(
-            job.wrapper.front(),
-            test::TChildRun{.args = {job.wrapper.begin() + 1, job.wrapper.end()}, .env = job.env, .output = out});
+            bin() + "Pelgrane", test::TChildRun{.env = job.env, .output = out, .wrapper = job.wrapper});
     }
     // Runs the program on `script`; answers its exit status and keeps what it printed.
     int Run(const std::string& script, const std::string& deviceRoot = "", const TJob& job = {}) {
@@ -138,7 +136,9 @@ protected:
     // program runs as that user; no wrapper when this takes root.
     TJob AsAnotherUser(const std::string& runtime) {
         if (::geteuid() != 0) return {};
-        const auto give = [](const std::string& path) { return ::chown(path.c_str(), 65534, 65534) == 0; };
+        const auto give = [](const std::string& path) {
+            return ::chown(path.c_str(), test::kAnotherUser, test::kAnotherUser) == 0;
+        };
         ForceDirectories(xml());
         ForceDirectories(dir_.path() + "db");
         std::filesystem::copy_file(MENVARO_DEMO_DB_DIR "Velkoranth.db", dir_.path() + "db/Velkoranth.db",
@@ -153,7 +153,7 @@ protected:
                                      dir_.path() + "db/Velkoranth.db"})
             ok = ok && ::chmod(f.c_str(), 0644) == 0;
         EXPECT_TRUE(ok);
-        return {{"XDG_RUNTIME_DIR=" + runtime}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}};
+        return {{"XDG_RUNTIME_DIR=" + runtime}, test::AsAnotherUserWrapper()};
     }
 
     TempDir dir_{"pelgrane"};
