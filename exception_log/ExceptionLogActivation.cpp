@@ -168,11 +168,13 @@ void ReportFreeze() {
     TThreadState state;
     if (!CopyThreadState(mainThread, 200, state) || state.Registers.Rip == 0 || state.Registers.Rsp == 0) return;
     TOstrelNotifyParams params = StoppedThreadParams(state);
-    auto record = LoggerRecord();
-    // The options as they are now, copied whole: the program may change them meanwhile.
-    const TOwned<TOstrelModuleOptions> now(Create<TOstrelModuleOptions>("", false));
-    if (record && record->Options) now->Assign(record->Options.get());
-    const std::string message = record && record->Options ? now->FreezeMessage() : kDefaultFreezeMessage;
+    std::string message = kDefaultFreezeMessage;
+    if (const auto record = LoggerRecord(); record && record->Options) {
+        // The options as they are now, copied whole: the program may change them meanwhile.
+        const TOwned<TOstrelModuleOptions> now(Create<TOstrelModuleOptions>("", false));
+        now->Assign(record->Options.get());
+        message = now->FreezeMessage();
+    }
     InternalExceptNotify(std::make_exception_ptr(EFrozenApplication(message)), state.Registers.Rip, false, params);
     SetReportInProgress(nullptr);
 }

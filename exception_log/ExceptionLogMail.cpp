@@ -72,12 +72,12 @@ bool SendSmtpMessage(bool useMX, const std::string& sender, const std::string& h
         // Built first: a header that would be split is refused before any
         // server hears of it.
         const std::string message = BuildSmtpMessage(sender, recipient, subject, body, attachments);
-        if (progress) progress->SetStatus(kSmtpConnectingText);
+        if (progress) progress->SetStatus(kTextSmtpConnecting);
         const TSmtpSessionSettings& settings = SmtpSessionSettings();
         TOwned<TOstrelClientSMTP> client(Create<TOstrelClientSMTP>(host, port, true, settings.Timeout));
         client->SetQuietPeriod(settings.QuietPeriod);
         client->Connect();
-        if (progress) progress->SetStatus(kSmtpConnectedText);
+        if (progress) progress->SetStatus(kTextSmtpConnected);
         const std::string hostName = LocalHostName();
         bool ok;
         if (!user.empty() || !password.empty()) {
@@ -89,7 +89,7 @@ bool SendSmtpMessage(bool useMX, const std::string& sender, const std::string& h
             ok = client->SendCommand("HELO " + hostName, {250}) && client->SendCommand("RSET", {250}) &&
                  client->SendCommand("MAIL FROM:<" + sender + ">", {250});
         }
-        if (progress) progress->SetStatus(kSmtpSendingText);
+        if (progress) progress->SetStatus(kTextSmtpSending);
         bool accepted = ok && client->SendCommand("RCPT TO:<" + recipient + ">", {250, 251}) &&
                         client->SendCommand("DATA", {354});
         if (progress)
@@ -126,7 +126,7 @@ bool SendEmailBySmtp(bool useMX, const std::string& sender, const std::string& h
             }
             std::string server = host;
             if (useMX) {
-                if (progress) progress->SetStatus(kSmtpResolvingText);
+                if (progress) progress->SetStatus(kTextSmtpResolving);
                 server = ResolveMXRecord(list[i]);
             }
             if (SendSmtpMessage(useMX, sender, server, port, user, password, list[i], subject, body, attachments,

@@ -22,11 +22,6 @@ class TBitmap;
 
 // ===================================================================== SMTP
 
-// Texts of the options that the progress window shows while sending.
-inline constexpr int kSmtpResolvingText = kTextSmtpResolving;
-inline constexpr int kSmtpConnectingText = kTextSmtpConnecting;
-inline constexpr int kSmtpConnectedText = kTextSmtpConnected;
-inline constexpr int kSmtpSendingText = kTextSmtpSending;
 // Sent to the progress window when the sending ends.
 inline constexpr UINT kSmtpProgressCloseMessage = WM_USER + 1234;
 

@@ -484,9 +484,9 @@ TEST_F(DialogWindowsTest, SmtpProgressWindowShowsStatusAndPositionAndCloses) {
         if (GetClassName(h) == "#32770" && GetWindowText(h) == "SMTP.") window = h;
     sender->SetRecipientCount(2);
     sender->SetRecipientNumber(2);
-    sender->SetStatus(kSmtpConnectingText);
+    sender->SetStatus(kTextSmtpConnecting);
     EXPECT_EQ(dynamic_cast<TLabel*>(FindControl(window)->FindComponent("Status"))->Caption(),
-              "Message 2/2: " + options.GetText(kSmtpConnectingText));
+              "Message 2/2: " + options.GetText(kTextSmtpConnecting));
     sender->Close();
     EXPECT_FALSE(IsWindow(window));
 
