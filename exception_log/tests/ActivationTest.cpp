@@ -67,8 +67,7 @@ TRun RunProgram(const std::string& program, const std::vector<std::string>& args
     TRun run{child.Finish(), {}, {}};
     run.out = said + run.out;
     run.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
-    const std::string logFile = dir.path() + ExtractFileName(program) + ".elf";
-    if (FileExists(logFile)) run.reports = TLogFile(logFile, false).Reports();
+    run.reports = hookfn::LogReports(dir.path() + ExtractFileName(program) + ".elf");
     return run;
 }
 

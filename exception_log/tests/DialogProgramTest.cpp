@@ -51,7 +51,7 @@ struct TDialogProgram {
     TProgramRun Ended(test::TChildResult result) const {
         TProgramRun run;
         run.child = std::move(result);
-        if (FileExists(log)) run.reports = TLogFile(log, false).Reports();
+        run.reports = hookfn::LogReports(log);
         if (FileExists(trace)) run.trace = ReadFileBytes(trace);
         return run;
     }

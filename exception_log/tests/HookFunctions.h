@@ -2,6 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "ExceptionLogLogFile.h"
+#include "base/Files.h"
 
 namespace hookfn {
 
@@ -28,6 +32,11 @@ inline bool HasItem(const std::string& report, const std::string& item, const st
     const std::size_t colon = report.find(": ", at);
     const std::size_t end = report.find("\r\n", at + 2);
     return colon < end && report.substr(colon + 2, end - colon - 2) == value;
+}
+
+// The reports in the log `logFile`; none when the program wrote no log.
+inline std::vector<std::string> LogReports(const std::string& logFile) {
+    return menvaro::FileExists(logFile) ? menvaro::TLogFile(logFile, false).Reports() : std::vector<std::string>{};
 }
 
 }  // namespace hookfn

@@ -24,8 +24,7 @@ TRun RunProgram(const std::string& mode) {
     const test::TempDir dir{"hooks"};
     TRun run{test::RunChild(HOOK_PROGRAM, {.args = {mode}, .env = {"HOOK_LOG_DIR=" + dir.path(), "MENVARO_UI=headless"}}),
              {}};
-    const std::string log = dir.path() + "exception_log_hook_program.elf";
-    if (FileExists(log)) run.reports = TLogFile(log, false).Reports();
+    run.reports = hookfn::LogReports(dir.path() + ExtractFileName(HOOK_PROGRAM) + ".elf");
     return run;
 }
 

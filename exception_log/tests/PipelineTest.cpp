@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ExceptionLog.h"
+#include "HookFunctions.h"
 #include "base/Files.h"
 #include "testsupport/TempDir.h"
 
@@ -39,7 +40,7 @@ protected:
     }
     std::size_t Logged() const {
         const std::string log = options_->OutputLogFile();
-        return FileExists(log) ? TLogFile(log, false).Reports().size() : 0;
+        return hookfn::LogReports(log).size();
     }
 
     test::TempDir dir_{"pipeline"};

@@ -33,9 +33,7 @@ std::string PublishedOptions() {
 
 using hookfn::HasItem;
 
-std::vector<std::string> Reports(const std::string& logFile) {
-    return FileExists(logFile) ? TLogFile(logFile, false).Reports() : std::vector<std::string>{};
-}
+using hookfn::LogReports;
 
 // Raises and reports `raise`'s exception as the application's handler would.
 bool RaiseAndReport(const std::function<void()>& raise) {
@@ -133,7 +131,7 @@ TEST(RuntimeOptions, TheNextReportFollowsTheCurrentOptions) {
     o.SetReportItems((1u << 7) | (1u << 8));
     o.SetText(28, "Kind");
     EXPECT_FALSE(RaiseAndReport(ThrowHere));
-    std::vector<std::string> reports = Reports(dir.path() + "changed.elf");
+    std::vector<std::string> reports = LogReports(dir.path() + "changed.elf");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(HasItem(reports[0], "2.4", "EConvertError")) << reports[0];
     EXPECT_NE(reports[0].find("  2.4 Kind   : EConvertError\r\n"), std::string::npos) << reports[0];
@@ -143,9 +141,9 @@ TEST(RuntimeOptions, TheNextReportFollowsTheCurrentOptions) {
     o.SetActive(false);
     EXPECT_TRUE(RaiseAndReport(ThrowHere));
     o.SetActive(true);
-    EXPECT_EQ(Reports(dir.path() + "changed.elf").size(), 1u);
+    EXPECT_EQ(LogReports(dir.path() + "changed.elf").size(), 1u);
     EXPECT_FALSE(RaiseAndReport(ThrowHere));
-    EXPECT_EQ(Reports(dir.path() + "changed.elf").size(), 2u);
+    EXPECT_EQ(LogReports(dir.path() + "changed.elf").size(), 2u);
 }
 
 TEST(RuntimeOptions, AnExceptionALibraryPublishedIsReportedWithItsTypeAndMessage) {
@@ -164,7 +162,7 @@ TEST(RuntimeOptions, AnExceptionALibraryPublishedIsReportedWithItsTypeAndMessage
     const std::string log = dir.path() + "nested.elf";
 
     EXPECT_FALSE(RaiseAndReport([&] { raise("EDatabaseError", "Lost connection to the server"); }));
-    std::vector<std::string> reports = Reports(log);
+    std::vector<std::string> reports = LogReports(log);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_TRUE(HasItem(reports[0], "2.3", ExtractFileName(NESTED_LIBRARY))) << reports[0];
     EXPECT_TRUE(HasItem(reports[0], "2.4", "EDatabaseError")) << reports[0];
@@ -176,7 +174,7 @@ TEST(RuntimeOptions, AnExceptionALibraryPublishedIsReportedWithItsTypeAndMessage
 
     // Nothing published: the exception as it was raised.
     EXPECT_FALSE(RaiseAndReport([&] { raise(nullptr, nullptr); }));
-    reports = Reports(log);
+    reports = LogReports(log);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_TRUE(HasItem(reports[1], "2.5", "Raised in the library.")) << reports[1];
 
@@ -186,7 +184,7 @@ TEST(RuntimeOptions, AnExceptionALibraryPublishedIsReportedWithItsTypeAndMessage
     };
     EXPECT_FALSE(RaiseAndReport([&] { raise(nullptr, nullptr); }));
     LoggerEvents().ExceptionNotifyProc = nullptr;
-    reports = Reports(log);
+    reports = LogReports(log);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_TRUE(HasItem(reports[2], "2.4", "ETimeoutError")) << reports[2];
     EXPECT_TRUE(HasItem(reports[2], "2.5", "The server did not answer.")) << reports[2];
