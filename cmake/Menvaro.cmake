@@ -34,13 +34,16 @@ add_custom_target(menvaro_threaded_tests)
 set(MENVARO_DEMO_DB_DIR ${PROJECT_BINARY_DIR}/demo/db)
 
 # menvaro_test(<name> SOURCES <files...> LIBS <targets...> [HELPERS <DEFINE=target>...]
-#              [LABELS <labels...>])
+#              [ENV <VAR=value>...] [FROM_A_COPY [WITH <files...>]] [LABELS <labels...>])
 # One GoogleTest executable whose cases are registered with CTest one by one.
 # Each helper (a program or library the test runs or loads) is built before
-# the test, which finds it at the path the macro DEFINE holds.
+# the test, which finds it at the path the macro DEFINE holds. FROM_A_COPY
+# runs each case from a copy of the executable in a temporary folder, with
+# the files WITH names beside it (menvaro_run_copy), for a program that
+# writes into its own folder.
 # The label "threaded" also puts it into the ThreadSanitizer run.
 function(menvaro_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK" "SOURCES;LIBS;HELPERS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(T "FROM_A_COPY" "RESOURCE_LOCK" "SOURCES;LIBS;HELPERS;ENV;WITH;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   foreach(helper IN LISTS T_HELPERS)
@@ -50,6 +53,14 @@ function(menvaro_test name)
     target_compile_definitions(${name} PRIVATE ${define}="$<TARGET_FILE:${target}>")
     add_dependencies(${name} ${target})
   endforeach()
+  if(T_FROM_A_COPY)
+    # The runner comes after the environment, in front of the program.
+    list(APPEND T_ENV $<TARGET_FILE:menvaro_run_copy>)
+    foreach(file IN LISTS T_WITH)
+      list(APPEND T_ENV --with ${file})
+    endforeach()
+    add_dependencies(${name} menvaro_run_copy)
+  endif()
   set(props)
   # The environment goes in front of the command: a list of variables does
   # not survive the test discovery's property list.
