@@ -21,16 +21,9 @@ import subprocess
 import sys
 import tempfile
 
-SETTINGS = """Windows Registry Editor Version 5.00
-
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvanel\\Halvane\\DataSource]
-"ServerName"="{server}"
-"DatabaseName"="Velkoranth"
-
-[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvanel\\Initdata]
-"SQLServerName"="{server}"
-"DataBaseName"="Velkoranth"
-"""
+# The demo's own writer of the settings file (demo/settings.sh), so that the
+# examples run against the settings the demo gives.
+SETTINGS_WRITER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'demo', 'settings.sh')
 
 PROGRAMS = {
     'Pelgrane': ['updater/Pelgrane', 'updater/librapi.so'],
@@ -67,8 +60,8 @@ def run_script(where, words, script, build, demo_db):
         if 'no-database' not in words:
             shutil.copy2(os.path.join(demo_db, 'Velkoranth.db'), server)
         os.makedirs(os.path.join(work, 'handheld', 'Program Files', 'Menvaro餐点'))
-        with open(os.path.join(work, 'registry.reg'), 'w', encoding='utf-8') as f:
-            f.write(SETTINGS.format(server=server + '/'))
+        subprocess.run(['bash', '-c', '. "$0" && write_demo_settings "$1" "$2" "$2"', SETTINGS_WRITER,
+                        os.path.join(work, 'registry.reg'), server], check=True)
         with open(os.path.join(work, 'example.script'), 'w', encoding='utf-8') as f:
             f.write(script)
         env = dict(os.environ, MENVARO_UI='headless', MENVARO_REGISTRY=os.path.join(work, 'registry.reg'),
